@@ -1,0 +1,32 @@
+// Stand-in for the Win32 calls the core makes, for the native build only. Global memory is the
+// ordinary heap; a handle is the block's address.
+#pragma once
+
+#include <cstdint>
+
+using HGLOBAL = void*;
+using HINSTANCE = void*;
+using UINT = unsigned int;
+using LONG = std::int32_t;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using SIZE_T = std::size_t;
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+constexpr UINT GMEM_FIXED = 0;
+constexpr UINT GMEM_ZEROINIT = 0x40;
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+void* GlobalLock(HGLOBAL block);
+int GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);
+int SetRect(RECT* rect, int left, int top, int right, int bottom);
+LPSTR lstrcpyA(LPSTR to, LPCSTR from);
+// No resources natively: answers 0 and leaves an empty string, as Windows does for a missing id.
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferSize);

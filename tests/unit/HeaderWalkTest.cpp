@@ -1,0 +1,213 @@
+// The header walk over chunk layouts: what it describes, what it refuses, what it asks for.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "iff/IffDecoder.h"
+#include "tests/support/IffBuilder.h"
+#include "tests/support/NativeHost.h"
+
+namespace {
+
+using namespace iff;
+
+std::vector<Rgb> greys(int n) {
+    std::vector<Rgb> c;
+    for (int i = 0; i < n; ++i)
+        c.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+    return c;
+}
+
+const Bytes kBody = chunk("BODY", Bytes(8, 0x55));
+
+struct WalkCase {
+    std::string name;
+    Bytes file;
+    IdpResult answer;
+    // Checked only when the walk succeeds.
+    std::int32_t colorKind = 0, width = 0, height = 0, bits = 0, samples = 0;
+    std::int32_t bodyPlanes = 0, hamMode = 0, cmapCount = 0, isChunky = 0;
+    std::int64_t endOffset = -1; // where the read position is left; -1: the BODY's data start
+};
+
+std::int64_t bodyDataStart(const Bytes& file) {
+    for (std::size_t i = 12; i + 8 <= file.size(); ++i)
+        if (std::memcmp(&file[i], "BODY", 4) == 0)
+            return std::int64_t(i + 8);
+    return -1;
+}
+
+std::vector<WalkCase> walkCases() {
+    const Bytes odd = chunk("ANNO", Bytes(5, 'a'));
+    std::vector<WalkCase> cases = {
+        {"palette", form("ILBM", {bmhd(320, 200, 5), cmap(greys(32)), kBody}), IDP_OK,
+         IDP_COLOR_INDEXED, 320, 200, 5, 1, 5, 0, 32},
+        {"chunky", form("PBM ", {bmhd(7, 3, 8), kBody}), IDP_OK, IDP_COLOR_INDEXED, 7, 3, 8, 1,
+         8, 0, 0, 1},
+        {"group FOR4 with odd chunk", group("FOR4", "ILBM", {odd, bmhd(4, 4, 2), kBody}), IDP_OK,
+         IDP_COLOR_INDEXED, 4, 4, 2, 1, 2},
+        {"mask plane", form("ILBM", {bmhd(8, 8, 5, 1), kBody}), IDP_OK, IDP_COLOR_INDEXED, 8, 8,
+         5, 1, 6},
+        {"masking 2 adds no plane", form("ILBM", {bmhd(8, 8, 5, 2), kBody}), IDP_OK,
+         IDP_COLOR_INDEXED, 8, 8, 5, 1, 5},
+        {"masking 3 adds no plane", form("ILBM", {bmhd(8, 8, 5, 3), kBody}), IDP_OK,
+         IDP_COLOR_INDEXED, 8, 8, 5, 1, 5},
+        {"24 planes", form("ILBM", {bmhd(5, 2, 24), kBody}), IDP_OK, IDP_COLOR_RGB, 5, 2, 8, 3,
+         24},
+        {"0 planes", form("ILBM", {bmhd(5, 2, 0), kBody}), IDP_OK, IDP_COLOR_INDEXED, 5, 2, 0, 1,
+         0},
+        {"32 planes", form("ILBM", {bmhd(5, 2, 32), kBody}), IDP_OK, IDP_COLOR_INDEXED, 5, 2, 32,
+         1, 32},
+        {"HAM6", form("ILBM", {bmhd(9, 1, 6), camg(kCamgHam), kBody}), IDP_OK, IDP_COLOR_RGB, 9,
+         1, 4, 3, 6, 1},
+        {"HAM8", form("ILBM", {bmhd(9, 1, 8), camg(kCamgHam), kBody}), IDP_OK, IDP_COLOR_RGB, 9,
+         1, 4, 3, 8, 2},
+        {"HAM with 24 planes is HAM8", form("ILBM", {bmhd(9, 1, 24), camg(kCamgHam), kBody}),
+         IDP_OK, IDP_COLOR_RGB, 9, 1, 4, 3, 24, 2},
+        {"HAM with 5 planes", form("ILBM", {bmhd(9, 1, 5), camg(kCamgHam), kBody}),
+         IDP_ERR_UNKNOWN_FORMAT},
+        {"CMAP of 768 bytes", form("ILBM", {bmhd(1, 1, 8), cmap(greys(256)), kBody}), IDP_OK,
+         IDP_COLOR_INDEXED, 1, 1, 8, 1, 8, 0, 256},
+        {"CMAP of 100 bytes", form("ILBM", {bmhd(1, 1, 8), chunk("CMAP", Bytes(100, 1)), kBody}),
+         IDP_OK, IDP_COLOR_INDEXED, 1, 1, 8, 1, 8, 0, 33},
+        {"CMAP of 769 bytes", form("ILBM", {bmhd(1, 1, 8), chunk("CMAP", Bytes(769, 1)), kBody}),
+         IDP_ERR_BAD_DATA},
+        {"CMAP after BODY is not seen", form("ILBM", {bmhd(1, 1, 1), kBody, cmap(greys(2))}),
+         IDP_OK, IDP_COLOR_INDEXED, 1, 1, 1, 1, 1, 0, 0},
+        {"second BMHD replaces the first", form("ILBM", {bmhd(1, 1, 1), bmhd(3, 2, 4), kBody}),
+         IDP_OK, IDP_COLOR_INDEXED, 3, 2, 4, 1, 4},
+        {"only a BODY", form("ILBM", {kBody}), IDP_ERR_FAIL},
+        {"only CMAP and CAMG", form("ILBM", {cmap(greys(4)), camg(0), kBody}), IDP_ERR_FAIL},
+        {"BMHD of 19 bytes", form("ILBM", {chunk("BMHD", Bytes(19, 0)), kBody}),
+         IDP_ERR_BAD_DATA},
+        {"compression 2", form("ILBM", {bmhd(4, 4, 2, 0, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"masking 4", form("ILBM", {bmhd(4, 4, 2, 4), kBody}), IDP_ERR_BAD_DATA},
+        {"a failing handler ends the walk",
+         form("ILBM", {chunk("CMAP", Bytes(800, 0)), bmhd(4, 4, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"group LIST", group("LIST", "ILBM", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
+        {"group CAT ", group("CAT ", "ILBM", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
+        {"type PBMX", form("PBMX", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
+        {"type ACBM", form("ACBM", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
+        {"ends before BODY", cat({form("ILBM", {bmhd(4, 4, 2)}), Bytes{'B', 'O'}}), IDP_ERR_BAD_DATA},
+        {"BMHD is the last chunk", form("ILBM", {bmhd(4, 4, 2)}), IDP_ERR_READ},
+        {"skipped chunk runs past the end",
+         cat({form("ILBM", {bmhd(4, 4, 2)}), rawChunk("ANNO", 0xFFFFFFFF, Bytes(8, 0))}),
+         IDP_ERR_BAD_DATA},
+        {"BMHD ends at the file's end", cat({Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0}, id("ILBM"),
+                                             rawChunk("BMHD", 20, Bytes(20, 0))}),
+         IDP_ERR_READ},
+        {"BMHD bytes missing",
+         cat({Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0}, id("ILBM"), rawChunk("BMHD", 20, Bytes(10, 0))}),
+         IDP_ERR_READ},
+        {"CIMG with TBHD and RGBA",
+         group("FOR4", "CIMG",
+               {tbhd(640, 480), group("FOR4", "TBMP", {chunk("RGBA", Bytes(16, 0))})}),
+         IDP_OK, 0, 640, 480, 8, 3},
+        {"nested FOR4 of another type is skipped",
+         group("FOR4", "CIMG",
+               {tbhd(2, 2), group("FOR4", "TBMX", {chunk("RGBA", Bytes(3, 0))}), kBody}),
+         IDP_OK, 0, 2, 2, 8, 3},
+        {"nested FOR4 TBMP without RGBA is skipped",
+         group("FOR4", "CIMG",
+               {tbhd(2, 2), group("FOR4", "TBMP", {chunk("ZBUF", Bytes(3, 0))}), kBody}),
+         IDP_OK, 0, 2, 2, 8, 3},
+        {"TBHD compression 2", group("FOR4", "CIMG", {tbhd(2, 2, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"TBHD of 23 bytes", group("FOR4", "CIMG", {chunk("TBHD", Bytes(23, 0)), kBody}),
+         IDP_ERR_BAD_DATA},
+    };
+    // The nested RGBA group leaves the read position on the RGBA chunk's header.
+    for (WalkCase& c : cases)
+        if (c.name == "CIMG with TBHD and RGBA")
+            for (std::size_t i = 0; i + 4 <= c.file.size() && c.endOffset < 0; ++i)
+                if (std::memcmp(&c.file[i], "RGBA", 4) == 0)
+                    c.endOffset = std::int64_t(i);
+    return cases;
+}
+
+class HeaderWalk : public testing::TestWithParam<NativeHost::Delivery> {};
+
+TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
+    for (const WalkCase& c : walkCases()) {
+        SCOPED_TRACE(c.name);
+        NativeHost host(c.file, GetParam());
+        IffDecoder decoder(host.source);
+        ImageInfo info{};
+        const IdpResult answer = decoder.GetImageInfo(&info);
+        ASSERT_EQ(answer, c.answer);
+        EXPECT_EQ(decoder.headerRead, answer == IDP_OK ? 1 : 0);
+        if (answer != IDP_OK)
+            continue;
+        EXPECT_EQ(decoder.header.colorKind, c.colorKind);
+        EXPECT_EQ(decoder.header.width, c.width);
+        EXPECT_EQ(decoder.header.height, c.height);
+        EXPECT_EQ(decoder.header.bitsPerSample, c.bits);
+        EXPECT_EQ(decoder.header.samplesPerPixel, c.samples);
+        EXPECT_EQ(decoder.bodyPlanes, c.bodyPlanes);
+        EXPECT_EQ(decoder.hamMode, c.hamMode);
+        EXPECT_EQ(decoder.cmapCount, c.cmapCount);
+        EXPECT_EQ(decoder.isChunky, c.isChunky);
+        const std::int64_t end = c.endOffset >= 0 ? c.endOffset : bodyDataStart(c.file);
+        EXPECT_EQ(std::int64_t(decoder.readOffset()), end);
+        EXPECT_EQ(info.formatTag, 0x00464649u);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.pageCount, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delivery, HeaderWalk,
+                         testing::Values(NativeHost::Delivery::WholeFile,
+                                         NativeHost::Delivery::Exact));
+
+TEST(HeaderWalkRequests, AsksForExactlyTheEndOffsetsEachStepNeeds) {
+    // Group header, BMHD header and data, CMAP header (its data is not asked for), BODY header.
+    const Bytes file = form("ILBM", {bmhd(320, 200, 5), cmap(greys(32)), kBody});
+    NativeHost host(file, NativeHost::Delivery::Exact);
+    IffDecoder decoder(host.source);
+    ImageInfo info{};
+    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    std::vector<std::uint32_t> ends;
+    for (const auto& call : host.calls)
+        ends.push_back(call.end);
+    EXPECT_EQ(ends, (std::vector<std::uint32_t>{12, 20, 40, 48, 152}));
+    host.calls.clear();
+    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK); // walked once only
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
+    // A 21-byte BMHD is followed by the next chunk 22 bytes after its data start.
+    Bytes longBmhd = bmhd(6, 1, 1);
+    longBmhd[7] = 21;
+    longBmhd.insert(longBmhd.end(), {0, 0});
+    const Bytes file = form("ILBM", {longBmhd, kBody});
+    NativeHost host(file);
+    IffDecoder decoder(host.source);
+    ImageInfo info{};
+    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    EXPECT_EQ(decoder.readOffset(), 12u + 8 + 22 + 8);
+
+    // A CAMG of 0 bytes reads the four bytes at its data start and continues there.
+    const Bytes emptyCamg = form("ILBM", {bmhd(6, 1, 6), rawChunk("CAMG", 0, {}),
+                                          rawChunk("BODY", 8, {0, 0, 0x08, 0x00, 1, 2, 3, 4})});
+    NativeHost camgHost(emptyCamg);
+    IffDecoder camgDecoder(camgHost.source);
+    ASSERT_EQ(camgDecoder.GetImageInfo(&info), IDP_OK);
+    EXPECT_EQ(camgDecoder.viewMode, std::uint32_t(('B' << 24) | ('O' << 16) | ('D' << 8) | 'Y'));
+    EXPECT_EQ(camgDecoder.readOffset(), 12u + 28 + 8 + 8);
+}
+
+TEST(HeaderWalkPages, OnlyPageZeroIsDescribed) {
+    NativeHost host(form("ILBM", {bmhd(3, 2, 4), kBody}));
+    IffDecoder decoder(host.source);
+    ImageInfo info{};
+    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    PageInfo page;
+    std::memset(&page, 0x5A, sizeof page);
+    EXPECT_EQ(decoder.GetPageInfo(1, &page), IDP_ERR_NO_PAGE);
+    EXPECT_EQ(page.width, 0x5A5A5A5A);
+    ASSERT_EQ(decoder.GetPageInfo(0, &page), IDP_OK);
+    EXPECT_EQ(std::memcmp(&page, &decoder.header, sizeof page), 0);
+    EXPECT_EQ(page.reserved24, 0);
+}
+
+} // namespace
