@@ -1,0 +1,129 @@
+// Pictures of every kind with the DIB rows they must decode to, worked out from the pixel
+// values put into them (not from the decoder).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/IffBuilder.h"
+#include "tests/unit/PerBitReference.h"
+
+namespace fixtures {
+
+using iff::Bytes;
+
+struct Picture {
+    std::string name;
+    Bytes file;
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    std::vector<Bytes> rows; // top row first, each a full DIB row with zero padding
+};
+
+inline int dibStride(int width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
+
+struct Spec {
+    std::string kind; // "indexed", "rgb", "ham6", "ham8", "pbm", "pbm-ham8"
+    int width;
+    int height;
+    int planes;
+    bool mask;
+    bool compressed;
+    std::uint32_t seed;
+};
+
+inline Picture make(const Spec& s) {
+    iff::Random random(s.seed);
+    const int n = s.width * s.height;
+    const bool ham = s.kind == "ham6" || s.kind == "ham8" || s.kind == "pbm-ham8";
+    const bool chunky = s.kind == "pbm" || s.kind == "pbm-ham8";
+    const int planes = s.kind == "rgb" ? 24 : s.kind == "ham6" ? 6 : ham ? 8 : s.planes;
+    auto values = std::vector<std::uint32_t>(std::size_t(n));
+    for (auto& v : values)
+        v = random.next() & ((planes >= 32 ? 0u : 1u << planes) - 1u);
+    std::vector<std::uint8_t> mask;
+    if (s.mask)
+        for (int i = 0; i < n; ++i)
+            mask.push_back(std::uint8_t(random.next() & 1));
+    std::vector<iff::Rgb> colours;
+    const int cmapCount = ham ? 40 : (1 << (planes < 8 ? planes : 8));
+    for (int i = 0; i < cmapCount; ++i)
+        colours.push_back({std::uint8_t(random.next()), std::uint8_t(random.next()),
+                           std::uint8_t(random.next())});
+
+    Picture p;
+    p.name = s.kind + " " + std::to_string(s.width) + "x" + std::to_string(s.height) + " p" +
+             std::to_string(planes) + (s.mask ? " mask" : "") + (s.compressed ? " rle" : "");
+    p.width = s.width;
+    p.height = s.height;
+    p.bitCount = ham || planes == 24 ? 24 : (planes == 1 && !chunky ? 1 : 8);
+
+    std::vector<Bytes> stored;
+    if (chunky) {
+        std::vector<std::uint8_t> bytes(values.begin(), values.end());
+        stored = iff::chunkyRows(s.width, s.height, bytes);
+        if (s.mask) // a mask plane row after each chunky row
+            for (int y = 0; y < s.height; ++y) {
+                const auto m = iff::planarRows(s.width, 1, 1,
+                                               std::vector<std::uint32_t>(
+                                                   mask.begin() + y * s.width,
+                                                   mask.begin() + (y + 1) * s.width));
+                iff::append(stored[std::size_t(y)], m[0]);
+            }
+    } else {
+        stored = iff::planarRows(s.width, s.height, planes, values, mask);
+    }
+    const std::size_t prb = std::size_t(iff::planeRowBytes(s.width));
+    const int stride = dibStride(s.width, p.bitCount);
+    Bytes cmapBytes;
+    for (const auto& c : colours)
+        cmapBytes.insert(cmapBytes.end(), {c.r, c.g, c.b});
+    for (int y = 0; y < s.height; ++y) {
+        Bytes row(std::size_t(stride), 0);
+        const Bytes& st = stored[std::size_t(y)];
+        if (ham && chunky)
+            reference::hamChunky(st.data(), 6, s.width, cmapBytes.data(), cmapCount, row.data());
+        else if (ham)
+            reference::hamPlanar(st.data(), prb, planes == 6 ? 4 : 6, s.width, cmapBytes.data(),
+                                 cmapCount, row.data());
+        else if (p.bitCount == 1)
+            std::copy(st.begin(), st.begin() + long(prb), row.begin());
+        else if (chunky)
+            std::copy(st.begin(), st.begin() + s.width, row.begin());
+        else if (planes == 24)
+            reference::mergeTrueColour(st.data(), prb, s.width, row.data());
+        else
+            reference::mergeIndexed(st.data(), prb, planes, s.width, row.data());
+        p.rows.push_back(row);
+    }
+    const Bytes header = iff::bmhd(unsigned(s.width), unsigned(s.height), unsigned(planes),
+                                   s.mask ? 1 : 0, s.compressed ? 1 : 0);
+    p.file = iff::form(chunky ? "PBM " : "ILBM",
+                       {header, iff::cmap(colours), iff::camg(ham ? iff::kCamgHam : 0),
+                        iff::body(stored, s.compressed)});
+    return p;
+}
+
+// Every kind, with widths that exercise partial bytes and words.
+inline std::vector<Picture> all() {
+    std::vector<Picture> pictures;
+    std::uint32_t seed = 1;
+    for (bool compressed : {false, true})
+        for (int width : {1, 7, 16, 17, 33}) {
+            for (int planes : {1, 2, 5, 8})
+                pictures.push_back(make({"indexed", width, 3, planes, false, compressed, seed++}));
+            pictures.push_back(make({"indexed", width, 2, 4, true, compressed, seed++}));
+            pictures.push_back(make({"indexed", width, 2, 1, true, compressed, seed++}));
+            pictures.push_back(make({"rgb", width, 2, 24, false, compressed, seed++}));
+            pictures.push_back(make({"ham6", width, 2, 6, false, compressed, seed++}));
+            pictures.push_back(make({"ham6", width, 2, 6, true, compressed, seed++}));
+            pictures.push_back(make({"ham8", width, 2, 8, false, compressed, seed++}));
+            pictures.push_back(make({"pbm", width, 3, 8, false, compressed, seed++}));
+            pictures.push_back(make({"pbm", width, 2, 8, true, compressed, seed++}));
+            pictures.push_back(make({"pbm-ham8", width, 2, 8, false, compressed, seed++}));
+        }
+    return pictures;
+}
+
+} // namespace fixtures
