@@ -33,19 +33,15 @@ inline void putColour(std::uint8_t* out, std::uint32_t rgb) {
 }
 
 // One hold-and-modify step on a 0x00RRGGBB colour; a modified component's low bits stay 0.
+// Branch-free: the control codes of real pictures are too irregular to predict.
 inline std::uint32_t holdAndModify(std::uint32_t current, unsigned value, unsigned code,
                                    int shift, const std::uint32_t* colours) {
-    const std::uint32_t component = std::uint32_t(value) << shift;
-    switch (code) {
-    case 0:
-        return colours[value];
-    case 1:
-        return (current & 0xFFFF00u) | component;
-    case 2:
-        return (current & 0x00FFFFu) | (component << 16);
-    default:
-        return (current & 0xFF00FFu) | (component << 8);
-    }
+    constexpr std::uint32_t kKept[4] = {0, 0xFFFF00u, 0x00FFFFu, 0xFF00FFu};
+    constexpr int kPlace[4] = {0, 0, 16, 8}; // blue, red, green
+    const std::uint32_t modified =
+        (current & kKept[code]) | ((std::uint32_t(value) << shift) << kPlace[code]);
+    const std::uint32_t mapped = colours[value];
+    return code == 0 ? mapped : modified;
 }
 
 } // namespace
