@@ -76,7 +76,10 @@ enum class Delivery {
     WholeFile,  // everything valid from the start
     Exact,      // exactly the bytes asked for, one request at a time
     RefusePast, // like Exact, but nothing beyond `limit`
+    Arriving,   // like Exact, and bytes not yet granted hold filler until they are asked for
 };
+
+constexpr std::uint8_t kNotArrived = 0xE5;
 
 struct NeedBytesCall {
     std::uint32_t user;
@@ -92,6 +95,7 @@ struct HostFile {
     std::uint32_t valid = 0;
     std::vector<NeedBytesCall> calls;
     std::uint8_t source[24] = {};
+    std::vector<std::uint8_t> arriving; // the real bytes while they arrive (Delivery::Arriving)
 
     static std::int32_t __cdecl needBytes(std::uint32_t user, std::uint32_t end,
                                           std::uint32_t* available) {
@@ -106,7 +110,7 @@ struct HostFile {
         if (file.delivery == Delivery::WholeFile)
             file.valid = size;
         else if (end > file.valid)
-            file.valid = end;
+            file.arrive(end);
         if (available != nullptr)
             *available = file.valid;
         return 1;
@@ -121,7 +125,18 @@ struct HostFile {
         put32(source, 16, addr(reinterpret_cast<void*>(&HostFile::needBytes)));
         put32(source, 20, addr(this));
         valid = delivery == Delivery::WholeFile ? std::uint32_t(data.size()) : 0;
+        if (delivery == Delivery::Arriving && arriving.size() != data.size()) {
+            arriving = data;
+            std::memset(data.data(), kNotArrived, data.size());
+        }
         return source;
+    }
+
+    // Makes the bytes up to `end` valid, copying them in when they are still arriving.
+    void arrive(std::uint32_t end) {
+        if (delivery == Delivery::Arriving)
+            std::memcpy(data.data() + valid, arriving.data() + valid, end - valid);
+        valid = end;
     }
 };
 

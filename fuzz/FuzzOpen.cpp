@@ -1,0 +1,36 @@
+// Opens and describes the file: the open answers success or the one failure code, and a handle
+// describes itself consistently without asking the host for more.
+#include "fuzz/Harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace harness;
+    if (size < kPlanBytes)
+        return 0;
+    Host host(data + kPlanBytes, size - kPlanBytes, readPlan(data));
+    PageInfo page{};
+    ImageHandle handle = open(host, page);
+    if (handle == nullptr)
+        return 0;
+
+    const std::uint32_t callsAfterOpen = host.calls;
+    ImageInfo image{};
+    check(IDP_GetImageInfo(handle, &image) == IDP_OK, "image info of an open handle");
+    check(image.formatTag == 0x00464649 && image.pageCount == 1, "image info constants");
+    check(image.width == page.width && image.height == page.height &&
+              image.bitsPerSample == page.bitsPerSample &&
+              image.samplesPerPixel == page.samplesPerPixel,
+          "image info disagrees with the page");
+    check(page.colorKind == 0 || page.colorKind == IDP_COLOR_RGB ||
+              page.colorKind == IDP_COLOR_INDEXED,
+          "colour kind", page.colorKind);
+    PageInfo other{};
+    std::memset(&other, 0xA5, sizeof other);
+    const PageInfo untouched = other;
+    check(IDP_GetPageInfo(handle, 1, &other) == IDP_ERR_NO_PAGE, "page 1 exists");
+    check(IDP_GetPageInfo(handle, -1, &other) == IDP_ERR_NO_PAGE, "page -1 exists");
+    check(std::memcmp(&other, &untouched, sizeof other) == 0, "a missing page wrote its record");
+    check(host.calls == callsAfterOpen, "describing an open handle asked the host");
+    check(IDP_PageDecodeStop(handle) == IDP_OK, "stop without a start");
+    check(IDP_CloseImage(handle) == IDP_OK, "close");
+    return 0;
+}

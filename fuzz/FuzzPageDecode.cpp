@@ -1,0 +1,110 @@
+// Decodes the whole page through IDP_PageDecode, with a host that may cancel, and checks the
+// bitmap it hands over: header, size, zero padding and untouched rows, and that a second decode
+// of the same handle gives the same bitmap.
+#include "fuzz/Harness.h"
+
+namespace {
+
+using namespace harness;
+
+struct Outcome {
+    IdpResult answer = 0;
+    std::int32_t progressCalls = 0;
+    HGLOBAL block = nullptr;
+};
+
+Outcome decode(ImageHandle handle, const PageInfo& page, std::int32_t cancelAt) {
+    Progress progress{cancelAt};
+    DecodeParams params{};
+    params.progress = &Progress::proc;
+    params.progressUser = &progress;
+    PageBitmap bitmap{};
+    bitmap.dibHandle = reinterpret_cast<HGLOBAL>(std::uintptr_t(1));
+    bitmap.reserved8 = 0xA5A5A5A5;
+    Outcome out;
+    out.answer = IDP_PageDecode(handle, &params, &bitmap);
+    out.progressCalls = progress.calls;
+    check(isOneOf(out.answer, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ,
+                               IDP_ERR_BAD_DATA, IDP_ERR_ABORTED}),
+          "page decode answered", out.answer);
+    check((out.answer == IDP_ERR_ABORTED) == (cancelAt != 0 && progress.calls == cancelAt),
+          "cancel and answer disagree", out.answer);
+    // Set-up refusals write no record; from the allocation on the block is the host's.
+    if (bitmap.dibHandle == reinterpret_cast<HGLOBAL>(std::uintptr_t(1))) {
+        check(out.answer != IDP_OK && progress.calls == 0, "no block but rows decoded");
+        return out;
+    }
+    check(bitmap.reserved8 == 0, "word at offset 8 not cleared");
+    out.block = bitmap.dibHandle;
+    if (out.block == nullptr)
+        check(out.answer == IDP_ERR_FAIL && progress.calls == 0, "no block but an answer");
+    if (out.answer == IDP_OK)
+        check(page.height > 0 && progress.calls == page.height, "success without every row");
+    return out;
+}
+
+// Rows reached: every row on success, else the rows before the stopping one and that row.
+std::int32_t rowsReached(const Outcome& o, const Dib& dib) {
+    const std::int32_t calls = o.answer == IDP_ERR_ABORTED ? o.progressCalls - 1 : o.progressCalls;
+    return calls < dib.height ? calls : dib.height;
+}
+
+void checkBitmap(const Outcome& o, const Dib& dib) {
+    const std::int32_t reached = rowsReached(o, dib);
+    const std::size_t pixelBytes = dib.pixelBytes();
+    for (std::int32_t r = 0; r < reached; ++r)
+        check(allZero(dib.row(r) + pixelBytes, dib.stride - pixelBytes), "row padding", r);
+    if (dib.blockSize > kWholeBlockLimit)
+        return;
+    const std::size_t unreached = std::size_t(dib.height - reached) * dib.stride;
+    check(allZero(dib.pixels, unreached), "rows never reached are not zero");
+    const std::uint8_t* end = dib.pixels + std::size_t(dib.height) * dib.stride;
+    check(allZero(end, std::size_t(dib.base + dib.blockSize - end)), "block tail not zero");
+}
+
+bool sameRegion(const Dib& a, const Dib& b, const std::uint8_t* from, std::size_t n) {
+    return std::memcmp(from, b.base + (from - a.base), n) == 0;
+}
+
+void compare(const Outcome& first, const Dib& a, const Outcome& second, const Dib& b) {
+    check(second.answer == first.answer && second.progressCalls == first.progressCalls,
+          "a second decode answered differently", second.answer);
+    check(a.blockSize == b.blockSize && a.pixels - a.base == b.pixels - b.base,
+          "a second decode sized its block differently");
+    if (a.blockSize <= kWholeBlockLimit) {
+        check(sameRegion(a, b, a.base, a.blockSize), "a second decode gave another bitmap");
+        return;
+    }
+    const std::int32_t reached = rowsReached(first, a);
+    check(sameRegion(a, b, a.base, std::size_t(a.pixels - a.base)), "header or palette differ");
+    const std::uint8_t* top = a.pixels + std::size_t(a.height - reached) * a.stride;
+    check(sameRegion(a, b, top, std::size_t(reached) * a.stride), "decoded rows differ");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kPlanBytes)
+        return 0;
+    const Plan plan = readPlan(data);
+    Host host(data + kPlanBytes, size - kPlanBytes, plan);
+    PageInfo page{};
+    ImageHandle handle = open(host, page);
+    if (handle == nullptr)
+        return 0;
+
+    const Outcome first = decode(handle, page, plan.cancelAt);
+    if (first.block != nullptr) {
+        const Dib dib(first.block, page);
+        checkBitmap(first, dib);
+        if ((plan.flags & kRepeat) != 0) {
+            const Outcome second = decode(handle, page, plan.cancelAt);
+            check(second.block != nullptr, "a second decode got no block");
+            compare(first, dib, second, Dib(second.block, page));
+            GlobalFree(second.block);
+        }
+        GlobalFree(first.block);
+    }
+    IDP_CloseImage(handle);
+    return 0;
+}

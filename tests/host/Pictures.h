@@ -1,0 +1,200 @@
+// Pictures of every kind the plug-in decodes, with the bitmap they must give worked out here
+// from the pixel values put into them: DIB rows, colour table, palette, sizes and file offsets.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/IffBuilder.h"
+
+namespace pictures {
+
+using iff::Bytes;
+
+struct Case {
+    const char* name;
+    bool chunky; // "PBM " instead of "ILBM"
+    int width;
+    int height;
+    int planes;
+    bool mask;
+    bool rle;
+    std::uint32_t camg; // 0: no CAMG chunk
+    int colours;        // CMAP entries, 0: no CMAP chunk
+    bool for4 = false;  // a "FOR4" group instead of "FORM"
+};
+
+struct Picture {
+    Bytes file;
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    std::uint32_t stride = 0;
+    std::uint32_t paletteCount = 0;
+    Bytes table;             // the block's colour table: paletteCount RGBQUADs
+    Bytes startPalette;      // the entries PageDecodeStart writes
+    std::vector<Bytes> rows; // DIB rows, top first, stride bytes each
+    std::uint32_t bodyStart = 0;
+    std::vector<std::uint32_t> rowEnds; // file offset just after each stored row
+    std::uint32_t blockSize = 0;        // the least the block may hold
+};
+
+inline bool isHam(const Case& c) { return (c.camg & iff::kCamgHam) != 0; }
+
+inline std::uint32_t seedOf(const char* name) {
+    std::uint32_t seed = 2166136261u;
+    for (const char* p = name; *p != 0; ++p)
+        seed = (seed ^ std::uint8_t(*p)) * 16777619u;
+    return seed;
+}
+
+inline Bytes rgbQuads(const std::vector<iff::Rgb>& colours, bool halfBrite) {
+    Bytes out;
+    for (const iff::Rgb& c : colours)
+        iff::append(out, Bytes{c.b, c.g, c.r, 0});
+    if (halfBrite && colours.size() <= 128)
+        for (const iff::Rgb& c : colours)
+            iff::append(out, Bytes{std::uint8_t(c.b >> 1), std::uint8_t(c.g >> 1),
+                                   std::uint8_t(c.r >> 1), 0});
+    return out;
+}
+
+inline Bytes greyRamp(int planes) {
+    const int count = 1 << std::min(planes, 8);
+    Bytes out;
+    for (int i = 0; i < count; ++i) {
+        const auto grey = std::uint8_t(i * 255 / (count - 1));
+        iff::append(out, Bytes{grey, grey, grey, 0});
+    }
+    return out;
+}
+
+// One row of a HAM picture from its pixel values (value in the low bits, code in the two above).
+inline void hamRow(const std::uint32_t* px, int width, int planes,
+                   const std::vector<iff::Rgb>& colours, std::uint8_t* out) {
+    const int d = planes - 2;
+    std::uint8_t r = 0, g = 0, b = 0;
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t value = px[x] & ((1u << d) - 1);
+        const auto modified = std::uint8_t(value << (8 - d));
+        switch ((px[x] >> d) & 3) {
+        case 0:
+            r = g = b = 0;
+            if (value < colours.size()) {
+                r = colours[value].r;
+                g = colours[value].g;
+                b = colours[value].b;
+            }
+            break;
+        case 1:
+            b = modified;
+            break;
+        case 2:
+            r = modified;
+            break;
+        default:
+            g = modified;
+            break;
+        }
+        out[3 * x] = b;
+        out[3 * x + 1] = g;
+        out[3 * x + 2] = r;
+    }
+}
+
+inline void dibRow(const Case& c, int bitCount, const std::uint32_t* px,
+                   const std::vector<iff::Rgb>& colours, std::uint8_t* out) {
+    if (isHam(c))
+        return hamRow(px, c.width, c.planes, colours, out);
+    for (int x = 0; x < c.width; ++x) {
+        if (bitCount == 1) {
+            if (px[x] & 1)
+                out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+        } else if (bitCount == 8) {
+            out[x] = std::uint8_t(px[x]);
+        } else { // planes 0-7 red, 8-15 green, 16-23 blue; stored blue, green, red
+            out[3 * x] = std::uint8_t(px[x] >> 16);
+            out[3 * x + 1] = std::uint8_t(px[x] >> 8);
+            out[3 * x + 2] = std::uint8_t(px[x]);
+        }
+    }
+}
+
+inline std::vector<Bytes> storedRows(const Case& c, const std::vector<std::uint32_t>& values,
+                                     const std::vector<std::uint8_t>& mask) {
+    if (!c.chunky)
+        return iff::planarRows(c.width, c.height, c.planes, values, mask);
+    std::vector<Bytes> rows =
+        iff::chunkyRows(c.width, c.height, std::vector<std::uint8_t>(values.begin(), values.end()));
+    if (c.mask) // a mask plane row after each chunky row
+        for (int y = 0; y < c.height; ++y) {
+            const auto begin = mask.begin() + long(y * c.width);
+            iff::append(rows[std::size_t(y)],
+                        iff::planarRows(c.width, 1, 1,
+                                        std::vector<std::uint32_t>(begin, begin + c.width))[0]);
+        }
+    return rows;
+}
+
+inline Picture make(const Case& c) {
+    iff::Random random(seedOf(c.name));
+    const std::size_t n = std::size_t(c.width) * std::size_t(c.height);
+    std::vector<std::uint32_t> values(n);
+    for (std::uint32_t& v : values)
+        v = random.next() & ((1u << c.planes) - 1u);
+    std::vector<std::uint8_t> mask;
+    if (c.mask)
+        for (std::size_t i = 0; i < n; ++i)
+            mask.push_back(std::uint8_t(random.next() & 1));
+    std::vector<iff::Rgb> colours;
+    for (int i = 0; i < c.colours; ++i)
+        colours.push_back({std::uint8_t(random.next()), std::uint8_t(random.next()),
+                           std::uint8_t(random.next())});
+
+    Picture p;
+    p.width = c.width;
+    p.height = c.height;
+    const bool trueColour = isHam(c) || c.planes == 24;
+    p.bitCount = trueColour ? 24 : c.planes == 1 && !c.chunky ? 1 : 8;
+    p.stride = std::uint32_t((c.width * p.bitCount + 31) / 32 * 4);
+    const Bytes entries = rgbQuads(colours, (c.camg & iff::kCamgHalfBrite) != 0);
+    if (trueColour) {
+        p.startPalette = entries;
+        p.paletteCount = isHam(c) ? 0 : std::uint32_t(entries.size() / 4);
+        p.table = Bytes(4 * p.paletteCount, 0);
+    } else {
+        p.table = c.colours > 0 ? entries : greyRamp(c.planes);
+        p.startPalette = p.table;
+        p.paletteCount = std::uint32_t(p.table.size() / 4);
+    }
+    for (int y = 0; y < c.height; ++y) {
+        Bytes row(p.stride, 0);
+        dibRow(c, p.bitCount, values.data() + std::size_t(y) * std::size_t(c.width), colours,
+               row.data());
+        p.rows.push_back(row);
+    }
+
+    const std::vector<Bytes> stored = storedRows(c, values, mask);
+    const Bytes bodyChunk = iff::body(stored, c.rle);
+    p.file = iff::group(c.for4 ? "FOR4" : "FORM", c.chunky ? "PBM " : "ILBM",
+                        {iff::bmhd(unsigned(c.width), unsigned(c.height), unsigned(c.planes),
+                                   c.mask ? 1 : 0, c.rle ? 1 : 0),
+                         c.colours > 0 ? iff::cmap(colours) : Bytes(),
+                         c.camg != 0 ? iff::camg(c.camg) : Bytes(),
+                         iff::chunk("ANNO", Bytes{'Q', 'v', '1'}), bodyChunk});
+    p.bodyStart = std::uint32_t(p.file.size() - bodyChunk.size() + 8);
+    std::uint32_t end = p.bodyStart;
+    for (const Bytes& row : stored) {
+        end += std::uint32_t(c.rle ? iff::byteRun1(row).size() : row.size());
+        p.rowEnds.push_back(end);
+    }
+    const std::uint32_t bodyRowBytes =
+        std::uint32_t((c.planes + (c.mask ? 1 : 0)) * iff::planeRowBytes(c.width));
+    p.blockSize = std::max(p.stride, bodyRowBytes) * std::uint32_t(c.height) +
+                  4 * p.paletteCount + 40;
+    return p;
+}
+
+} // namespace pictures

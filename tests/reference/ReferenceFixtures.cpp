@@ -1,0 +1,310 @@
+// reference_fixtures: writes the pictures that ppmtoilbm cannot make into DIR, each NAME.iff
+// with NAME.ppm holding the RGB it must decode to, worked out from the values put into it, and
+// DIR/fixtures.txt listing "NAME KIND BITS REFERENCES": the DIB bits per pixel and the other
+// decoders to compare it with.
+//
+//   reference_fixtures DIR
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/IffBuilder.h"
+
+namespace {
+
+using iff::Bytes;
+using iff::Rgb;
+
+// Stored rows: raw, ByteRun1 with each plane row compressed on its own (what every reader
+// takes), or ByteRun1 over the whole stored row, with runs carrying on into the next plane.
+enum class Rle { None, PerPlane, WholeRow };
+
+enum class Kind { Chunky, ChunkyHam, Indexed, HalfBrite, TrueColour, Ham6, Ham8 };
+
+struct Case {
+    const char* name;
+    Kind kind;
+    int width;
+    int height;
+    int planes;    // colour planes; for chunky pictures the BMHD plane count
+    int cmapCount; // 0: no CMAP chunk
+    bool mask;     // masking 1: a mask plane of random bits after the colour planes
+    Rle rle;
+    std::uint32_t seed;
+    const char* references; // other decoders that read this picture as the plug-in must, or "-"
+};
+
+// Where the other decoders read a picture differently, it is compared with the expected PPM
+// only ("-"); "model" is the HAM model of the comparison script, run on the file's planes.
+// - ilbmtoppm takes a PBM row as width bytes, without the pad byte of an odd width; it reads
+//   only 8-plane PBM, and neither PBM with a mask plane nor PBM with HAM.
+// - ffmpeg expands a compressed PBM row to width bytes, so the pad byte of an odd width, when
+//   it falls in a run of its own, starts the next row; it refuses PBM with a mask plane.
+// - Both expand ByteRun1 a plane row at a time: a run that carries on into the next plane row
+//   breaks them.
+// - ffmpeg gives raw indices for 8 planes with a mask plane and refuses 24 planes with one.
+// - Without a colour map ffmpeg's grey ramp is i * 255 / 2^k (white is never reached) below 8
+//   planes; ilbmtoppm writes i with maxval 2^k - 1, which is the same ramp once scaled.
+// - HAM: both scale a modified component to the full range (HAM6 value 15 is 255), ffmpeg
+//   starts each row from colour-map entry 0 and ilbmtoppm refuses a code-0 value past the map,
+//   so HAM is compared with values worked out from the HAM coding.
+const Case kCases[] = {
+    {"pbm_w1", Kind::Chunky, 1, 5, 8, 256, false, Rle::None, 11, "ffmpeg"},
+    {"pbm_w7_rle", Kind::Chunky, 7, 6, 8, 256, false, Rle::PerPlane, 12, "-"},
+    {"pbm_w17", Kind::Chunky, 17, 7, 8, 256, false, Rle::None, 13, "ffmpeg"},
+    {"pbm_w33_rle", Kind::Chunky, 33, 4, 8, 256, false, Rle::PerPlane, 14, "-"},
+    {"pbm_w319_rle", Kind::Chunky, 319, 9, 8, 256, false, Rle::PerPlane, 15, "-"},
+    {"pbm_w320", Kind::Chunky, 320, 3, 8, 256, false, Rle::None, 16, "ffmpeg,ilbmtoppm"},
+    {"pbm_w34_rle", Kind::Chunky, 34, 6, 8, 256, false, Rle::PerPlane, 17, "ffmpeg,ilbmtoppm"},
+    {"pbm_p4_w18_rle", Kind::Chunky, 18, 5, 4, 16, false, Rle::PerPlane, 18, "ffmpeg"},
+    {"pbm_p1_w33", Kind::Chunky, 33, 3, 1, 2, false, Rle::None, 19, "ffmpeg"},
+    {"pbm_mask_w17_rle", Kind::Chunky, 17, 6, 8, 256, true, Rle::PerPlane, 20, "-"},
+    {"pbm_ham8_w17", Kind::ChunkyHam, 17, 5, 8, 64, false, Rle::None, 21, "-"},
+    {"ehb_w17", Kind::HalfBrite, 17, 6, 6, 32, false, Rle::None, 22, "ffmpeg,ilbmtoppm"},
+    {"ehb_w320_rle", Kind::HalfBrite, 320, 8, 6, 32, false, Rle::PerPlane, 23, "ffmpeg,ilbmtoppm"},
+    {"mask_p1_w17", Kind::Indexed, 17, 5, 1, 2, true, Rle::None, 24, "ffmpeg,ilbmtoppm"},
+    {"mask_p4_w33_rle", Kind::Indexed, 33, 6, 4, 16, true, Rle::PerPlane, 25, "ffmpeg,ilbmtoppm"},
+    {"mask_p8_w7", Kind::Indexed, 7, 5, 8, 256, true, Rle::None, 26, "ilbmtoppm"},
+    {"mask_p24_w17_rle", Kind::TrueColour, 17, 4, 24, 0, true, Rle::PerPlane, 27, "ilbmtoppm"},
+    {"ham6_mask_w33_rle", Kind::Ham6, 33, 6, 6, 16, true, Rle::PerPlane, 28, "model"},
+    {"ham8_mask_w17", Kind::Ham8, 17, 5, 8, 64, true, Rle::None, 29, "model"},
+    {"ham6_short_cmap_w17", Kind::Ham6, 17, 5, 6, 10, false, Rle::PerPlane, 30, "model"},
+    {"ham8_no_cmap_w7", Kind::Ham8, 7, 4, 8, 0, false, Rle::None, 31, "model"},
+    {"nocmap_p1_w33", Kind::Indexed, 33, 4, 1, 0, false, Rle::None, 32, "ilbmtoppm"},
+    {"nocmap_p2_w17_rle", Kind::Indexed, 17, 4, 2, 0, false, Rle::PerPlane, 33, "ilbmtoppm"},
+    {"nocmap_p4_w7", Kind::Indexed, 7, 5, 4, 0, false, Rle::None, 34, "ilbmtoppm"},
+    {"nocmap_p8_w319_rle", Kind::Indexed, 319, 5, 8, 0, false, Rle::PerPlane, 35,
+     "ffmpeg,ilbmtoppm"},
+    {"rle_across_p5_w33", Kind::Indexed, 33, 6, 5, 32, false, Rle::WholeRow, 36, "-"},
+    {"rle_across_p24_w17", Kind::TrueColour, 17, 5, 24, 0, false, Rle::WholeRow, 37, "-"},
+    {"plane1_w1", Kind::Indexed, 1, 3, 1, 2, false, Rle::None, 38, "ffmpeg,ilbmtoppm"},
+    {"plane1_w319_rle", Kind::Indexed, 319, 6, 1, 2, false, Rle::PerPlane, 39, "ffmpeg,ilbmtoppm"},
+};
+
+const char* kindName(Kind k) {
+    switch (k) {
+    case Kind::Chunky:
+        return "pbm";
+    case Kind::ChunkyHam:
+        return "pbm-ham";
+    case Kind::Indexed:
+        return "indexed";
+    case Kind::HalfBrite:
+        return "ehb";
+    case Kind::TrueColour:
+        return "rgb24";
+    case Kind::Ham6:
+        return "ham6";
+    default:
+        return "ham8";
+    }
+}
+
+bool isHam(Kind k) {
+    return k == Kind::Ham6 || k == Kind::Ham8 || k == Kind::ChunkyHam;
+}
+
+// 1 for a 1-plane bitplane picture, 24 for true colour and HAM, 8 for the rest.
+int dibBits(const Case& c) {
+    if (c.kind == Kind::TrueColour || isHam(c.kind))
+        return 24;
+    return c.kind == Kind::Indexed && c.planes == 1 ? 1 : 8;
+}
+
+int hamDataBits(Kind k) {
+    return k == Kind::Ham6 ? 4 : 6;
+}
+
+// Random values in stretches of 1 to 12 equal pixels, so that ByteRun1 rows hold both kinds
+// of run.
+std::vector<std::uint32_t> randomValues(const Case& c, iff::Random& random) {
+    const std::uint32_t limit = (1u << c.planes) - 1u;
+    std::vector<std::uint32_t> values(std::size_t(c.width * c.height));
+    std::uint32_t v = 0;
+    std::uint32_t left = 0;
+    for (std::uint32_t& out : values) {
+        if (left == 0) {
+            v = random.next() & limit;
+            left = 1 + random.next() % 12;
+        }
+        out = v;
+        --left;
+    }
+    return values;
+}
+
+std::vector<Rgb> randomColours(int count, iff::Random& random) {
+    std::vector<Rgb> colours;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t v = random.next();
+        colours.push_back({std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+    }
+    return colours;
+}
+
+// The colour of an indexed value: its colour map entry, the half-bright copy of the entry
+// below for the upper half of an Extra-Half-Brite picture, a grey ramp without a map.
+Rgb indexedColour(const Case& c, const std::vector<Rgb>& colours, std::uint32_t v) {
+    const int planes = c.planes < 8 ? c.planes : 8;
+    if (colours.empty()) {
+        const std::uint32_t top = (1u << planes) - 1u;
+        const auto grey = std::uint8_t(v * 255u / top);
+        return {grey, grey, grey};
+    }
+    if (c.kind == Kind::HalfBrite && v >= colours.size()) {
+        const Rgb& full = colours[v - colours.size()];
+        return {std::uint8_t(full.r >> 1), std::uint8_t(full.g >> 1), std::uint8_t(full.b >> 1)};
+    }
+    return colours[v];
+}
+
+// Hold-and-modify: each row starts black; code 0 takes a colour map entry (black past the
+// map), 1 sets blue, 2 red, 3 green to the value shifted up to 8 bits.
+std::vector<Rgb> hamPixels(const Case& c, const std::vector<Rgb>& colours,
+                           const std::vector<std::uint32_t>& values) {
+    const int d = hamDataBits(c.kind);
+    std::vector<Rgb> out;
+    for (int y = 0; y < c.height; ++y) {
+        Rgb current{0, 0, 0};
+        for (int x = 0; x < c.width; ++x) {
+            const std::uint32_t v = values[std::size_t(y * c.width + x)];
+            const std::uint32_t value = v & ((1u << d) - 1u);
+            const auto modified = std::uint8_t(value << (8 - d));
+            switch ((v >> d) & 3u) {
+            case 0:
+                current = value < colours.size() ? colours[value] : Rgb{0, 0, 0};
+                break;
+            case 1:
+                current.b = modified;
+                break;
+            case 2:
+                current.r = modified;
+                break;
+            default:
+                current.g = modified;
+                break;
+            }
+            out.push_back(current);
+        }
+    }
+    return out;
+}
+
+std::vector<Rgb> expectedPixels(const Case& c, const std::vector<Rgb>& colours,
+                                const std::vector<std::uint32_t>& values) {
+    if (isHam(c.kind))
+        return hamPixels(c, colours, values);
+    std::vector<Rgb> out;
+    for (const std::uint32_t v : values) {
+        if (c.kind == Kind::TrueColour)
+            out.push_back({std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)});
+        else
+            out.push_back(indexedColour(c, colours, v));
+    }
+    return out;
+}
+
+// With runs across plane rows, values below 8 leave the upper plane rows zero: one run for
+// them all.
+void fitValues(const Case& c, std::vector<std::uint32_t>& values) {
+    if (c.rle == Rle::WholeRow)
+        for (std::uint32_t& v : values)
+            v &= 7;
+}
+
+std::uint32_t viewMode(const Case& c) {
+    if (isHam(c.kind))
+        return iff::kCamgHam;
+    return c.kind == Kind::HalfBrite ? iff::kCamgHalfBrite : 0;
+}
+
+// The BODY chunk: each stored row raw or compressed, a plane row (or a chunky row's pixel
+// bytes) at a time or as a whole.
+Bytes bodyChunk(const std::vector<Bytes>& rows, Rle rle, std::size_t pieceBytes) {
+    if (rle != Rle::PerPlane || pieceBytes == 0)
+        return iff::body(rows, rle == Rle::WholeRow);
+    Bytes data;
+    for (const Bytes& row : rows)
+        for (std::size_t at = 0; at < row.size(); at += pieceBytes) {
+            const std::size_t end = at + pieceBytes < row.size() ? at + pieceBytes : row.size();
+            iff::append(data,
+                        iff::byteRun1(Bytes(row.begin() + long(at), row.begin() + long(end))));
+        }
+    return iff::chunk("BODY", data);
+}
+
+Bytes buildFile(const Case& c, const std::vector<Rgb>& colours,
+                const std::vector<std::uint32_t>& values, const std::vector<std::uint8_t>& mask) {
+    const bool chunky = c.kind == Kind::Chunky || c.kind == Kind::ChunkyHam;
+    std::vector<Bytes> rows;
+    if (chunky) {
+        const std::vector<std::uint8_t> px(values.begin(), values.end());
+        rows = iff::chunkyRows(c.width, c.height, px);
+        if (c.mask) {
+            const std::vector<Bytes> maskRows = iff::planarRows(
+                c.width, c.height, 1, std::vector<std::uint32_t>(mask.begin(), mask.end()));
+            for (std::size_t y = 0; y < rows.size(); ++y)
+                iff::append(rows[y], maskRows[y]);
+        }
+    } else {
+        rows = iff::planarRows(c.width, c.height, c.planes, values, mask);
+    }
+    const auto piece = std::size_t(chunky ? c.width + c.width % 2 : iff::planeRowBytes(c.width));
+    const Bytes header = iff::bmhd(unsigned(c.width), unsigned(c.height), unsigned(c.planes),
+                                   c.mask ? 1u : 0u, c.rle != Rle::None ? 1u : 0u);
+    const Bytes colourMap = c.cmapCount > 0 ? iff::cmap(colours) : Bytes{};
+    const std::uint32_t mode = viewMode(c);
+    const Bytes modeChunk = mode != 0 ? iff::camg(mode) : Bytes{};
+    return iff::form(chunky ? "PBM " : "ILBM",
+                     {header, colourMap, modeChunk, bodyChunk(rows, c.rle, piece)});
+}
+
+bool writeFile(const std::string& path, const Bytes& data) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    return std::fclose(out) == 0 && written;
+}
+
+Bytes ppm(int width, int height, const std::vector<Rgb>& pixels) {
+    const std::string header =
+        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    Bytes out(header.begin(), header.end());
+    for (const Rgb& p : pixels)
+        iff::append(out, Bytes{p.r, p.g, p.b});
+    return out;
+}
+
+bool writeCase(const Case& c, const std::string& dir, std::string& manifest) {
+    iff::Random random(c.seed);
+    std::vector<std::uint32_t> values = randomValues(c, random);
+    fitValues(c, values);
+    const std::vector<Rgb> colours = randomColours(c.cmapCount, random);
+    std::vector<std::uint8_t> mask;
+    if (c.mask)
+        for (int i = 0; i < c.width * c.height; ++i)
+            mask.push_back(std::uint8_t(random.next() & 1u));
+    const std::string base = dir + "/" + c.name;
+    manifest += std::string(c.name) + " " + kindName(c.kind) + " " + std::to_string(dibBits(c)) +
+                " " + c.references + "\n";
+    return writeFile(base + ".iff", buildFile(c, colours, values, mask)) &&
+           writeFile(base + ".ppm", ppm(c.width, c.height, expectedPixels(c, colours, values)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: reference_fixtures DIR\n");
+        return 2;
+    }
+    std::string manifest;
+    for (const Case& c : kCases)
+        if (!writeCase(c, argv[1], manifest)) {
+            std::fprintf(stderr, "reference_fixtures: cannot write %s into %s\n", c.name, argv[1]);
+            return 1;
+        }
+    const Bytes list(manifest.begin(), manifest.end());
+    return writeFile(std::string(argv[1]) + "/fixtures.txt", list) ? 0 : 1;
+}

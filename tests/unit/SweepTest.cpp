@@ -1,0 +1,206 @@
+// Damaged and hostile files over every path: every prefix of every test picture, every chunk
+// size field bent, headers that claim huge pictures in tiny files. Each call answers a code from
+// the result table, nothing is read that the host did not grant, and nothing stays allocated.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plugin/Exports.h"
+#include "tests/support/NativeHost.h"
+#include "tests/unit/DecodeFixtures.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define QUORVANE_COUNTS_ALLOCATIONS 1
+#endif
+#endif
+
+namespace {
+
+using iff::Bytes;
+
+std::size_t allocatedBytes() {
+#ifdef QUORVANE_COUNTS_ALLOCATIONS
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return 0;
+#endif
+}
+
+bool isResultCode(IdpResult code) {
+    for (IdpResult known : {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ,
+                            IDP_ERR_UNKNOWN_FORMAT, IDP_ERR_BAD_DATA, IDP_ERR_NO_PAGE,
+                            IDP_ERR_ABORTED})
+        if (code == known)
+            return true;
+    return false;
+}
+
+struct Outcome {
+    IdpResult open = IDP_ERR_FAIL;
+    IdpResult decode = IDP_ERR_FAIL;
+    IdpResult start = IDP_ERR_FAIL;
+    IdpResult lastStep = IDP_OK;
+};
+
+// Opens, describes, decodes whole and row by row, and closes; the memory in use afterwards must
+// be what it was before.
+Outcome exercise(const Bytes& file, NativeHost::Delivery delivery) {
+    Outcome out;
+    const std::size_t before = allocatedBytes();
+    {
+        NativeHost host(file, delivery);
+        ImageHandle handle = nullptr;
+        out.open = IDP_OpenImage(&host.source, &handle);
+        EXPECT_TRUE(out.open == IDP_OK || out.open == IDP_ERR_UNKNOWN_FORMAT) << out.open;
+        if (handle != nullptr) {
+            PageInfo page{};
+            EXPECT_EQ(IDP_GetPageInfo(handle, 0, &page), IDP_OK);
+            DecodeParams params{};
+            PageBitmap bitmap{};
+            out.decode = IDP_PageDecode(handle, &params, &bitmap);
+            EXPECT_TRUE(isResultCode(out.decode)) << out.decode;
+            if (bitmap.dibHandle != nullptr)
+                GlobalFree(bitmap.dibHandle);
+            DecodeStartInfo info{};
+            out.start = IDP_PageDecodeStart(handle, 0, &info);
+            EXPECT_TRUE(isResultCode(out.start)) << out.start;
+            for (std::int32_t row = 0; out.start == IDP_OK && row <= info.height; ++row) {
+                RowBand band{};
+                out.lastStep = IDP_PageDecodeStep(handle, &band);
+                EXPECT_TRUE(isResultCode(out.lastStep)) << out.lastStep;
+                if (out.lastStep != IDP_OK)
+                    break;
+            }
+            EXPECT_EQ(IDP_PageDecodeStop(handle), IDP_OK);
+            EXPECT_EQ(IDP_CloseImage(handle), IDP_OK);
+        }
+    }
+    EXPECT_EQ(allocatedBytes(), before) << "memory left allocated after close";
+    return out;
+}
+
+TEST(Sweep, EveryPrefixOfEveryPicture) {
+    for (const fixtures::Picture& p : fixtures::all()) {
+        SCOPED_TRACE(p.name);
+        for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
+            const Bytes prefix(p.file.begin(), p.file.begin() + long(cut));
+            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
+            ASSERT_FALSE(out.decode == IDP_OK && out.lastStep == IDP_OK && p.height > 0)
+                << "a picture cut at " << cut << " decoded whole";
+        }
+        EXPECT_EQ(exercise(p.file, NativeHost::Delivery::Exact).decode, IDP_OK);
+    }
+}
+
+// File offsets of the group's size and of every chunk size field inside it, nested groups too.
+void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
+                       std::vector<std::size_t>& offsets) {
+    std::size_t pos = from;
+    while (pos + 8 <= to) {
+        offsets.push_back(pos + 4);
+        const std::string id(file.begin() + long(pos), file.begin() + long(pos + 4));
+        const std::size_t size = std::size_t(file[pos + 4]) << 24 | file[pos + 5] << 16 |
+                                 file[pos + 6] << 8 | file[pos + 7];
+        const std::size_t end = pos + 8 + size;
+        if (end > to)
+            break;
+        if (id == "FORM" || id == "FOR4")
+            collectSizeFields(file, pos + 12, end, offsets);
+        pos = end + (size & 1);
+    }
+}
+
+TEST(Sweep, EveryChunkSizeFieldBent) {
+    const std::vector<fixtures::Picture> all = fixtures::all();
+    std::vector<Bytes> files;
+    for (std::size_t i = 0; i < all.size(); i += 9)
+        files.push_back(all[i].file);
+    // A skipped chunk with an odd size (and its pad byte), and a nested group.
+    files.push_back(iff::form("ILBM", {iff::bmhd(9, 2, 3), iff::chunk("ANNO", Bytes(5, 'a')),
+                                       iff::cmap({{1, 2, 3}, {4, 5, 6}}),
+                                       iff::form("ILBM", {iff::chunk("ANNO", Bytes(2))}),
+                                       iff::body({Bytes(6, 0x5A), Bytes(6, 0xA5)}, false)}));
+    for (const Bytes& file : files) {
+        std::vector<std::size_t> offsets;
+        collectSizeFields(file, 0, file.size(), offsets);
+        ASSERT_GE(offsets.size(), 3u);
+        for (const std::size_t at : offsets) {
+            const std::uint32_t size = std::uint32_t(file[at]) << 24 | file[at + 1] << 16 |
+                                       file[at + 2] << 8 | file[at + 3];
+            for (const std::uint32_t bent : {0u, 3u, size - 1, size + 1, 0xFFFFFFFFu}) {
+                SCOPED_TRACE("size field at " + std::to_string(at) + " set to " +
+                             std::to_string(bent));
+                Bytes damaged = file;
+                const Bytes field = iff::be32(bent);
+                std::copy(field.begin(), field.end(), damaged.begin() + long(at));
+                exercise(damaged, NativeHost::Delivery::Exact);
+                exercise(damaged, NativeHost::Delivery::WholeFile);
+            }
+        }
+    }
+}
+
+// Headers whose claims the file cannot back: the decode refuses what it cannot size, and a
+// claim it can size costs only the block it attempts, freed again on failure.
+TEST(Sweep, HostileHeaders) {
+    const Bytes tinyBody = iff::chunk("BODY", Bytes(6, 0x11));
+    const struct {
+        const char* name;
+        Bytes file;
+        IdpResult decode;
+    } cases[] = {
+        {"65535 square, 1 plane", iff::form("ILBM", {iff::bmhd(65535, 65535, 1), tinyBody}),
+         IDP_ERR_READ},
+        {"65535 square, 8 planes", iff::form("ILBM", {iff::bmhd(65535, 65535, 8), tinyBody}),
+         IDP_ERR_BAD_DATA},
+        {"65535 square, 24 planes", iff::form("ILBM", {iff::bmhd(65535, 65535, 24), tinyBody}),
+         IDP_ERR_BAD_DATA},
+        {"65535 square, HAM8",
+         iff::form("ILBM", {iff::bmhd(65535, 65535, 8), iff::camg(iff::kCamgHam), tinyBody}),
+         IDP_ERR_BAD_DATA},
+        {"65535 square, chunky",
+         iff::form("PBM ", {iff::bmhd(65535, 65535, 8, 0, 1), tinyBody}), IDP_ERR_BAD_DATA},
+        {"65535 wide, 1 row, 24 planes, compressed",
+         iff::form("ILBM", {iff::bmhd(65535, 1, 24, 1, 1), tinyBody}), IDP_ERR_READ},
+        {"width 0", iff::form("ILBM", {iff::bmhd(0, 3, 4), tinyBody}), IDP_OK},
+        {"width 1", iff::form("ILBM", {iff::bmhd(1, 3, 4), iff::chunk("BODY", Bytes(24))}),
+         IDP_OK},
+        {"0 planes", iff::form("ILBM", {iff::bmhd(8, 2, 0), tinyBody}), IDP_ERR_BAD_DATA},
+        {"32 planes", iff::form("ILBM", {iff::bmhd(4, 2, 32), tinyBody}), IDP_ERR_READ},
+        {"255 planes and a mask", iff::form("ILBM", {iff::bmhd(4, 2, 255, 1), tinyBody}),
+         IDP_ERR_READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = exercise(c.file, NativeHost::Delivery::Exact);
+        EXPECT_EQ(out.open, IDP_OK);
+        EXPECT_EQ(out.decode, c.decode);
+    }
+}
+
+// A block the allocator cannot give: the decode answers a failure, hands over no block and
+// leaves nothing behind. The test environment caps single allocations at 1 GiB.
+TEST(Sweep, BlockThatCannotBeAllocated) {
+#ifndef QUORVANE_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "needs the sanitizer allocator's cap";
+#else
+    const Bytes file = iff::form("ILBM", {iff::bmhd(40000, 40000, 8), iff::chunk("BODY", Bytes(8))});
+    const std::size_t before = allocatedBytes();
+    {
+        NativeHost host(file);
+        ImageHandle handle = nullptr;
+        ASSERT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
+        EXPECT_LT(allocatedBytes() - before, std::size_t(1) << 16) << "the open sizes nothing";
+        DecodeParams params{};
+        PageBitmap bitmap{};
+        EXPECT_EQ(IDP_PageDecode(handle, &params, &bitmap), IDP_ERR_FAIL);
+        EXPECT_EQ(bitmap.dibHandle, nullptr);
+        IDP_CloseImage(handle);
+    }
+    EXPECT_EQ(allocatedBytes(), before);
+#endif
+}
+
+} // namespace
