@@ -14,6 +14,7 @@
 
 #include "tests/dialog/DialogSupport.h"
 #include "tests/dialog/Screenshot.h"
+#include "tests/host/StackCall.h"
 
 namespace {
 
@@ -301,7 +302,10 @@ TEST(AboutWindow, CentredOverItsOwnerKeptOnScreenAndClosedByTheUser) {
         std::thread watcher(
             [&, thread = GetCurrentThreadId()] { seen = watch(thread, c, returned); });
         const auto start = Clock::now();
-        const std::int32_t answer = show(owner);
+        std::int32_t answer = -1;
+        const std::uint32_t ownerWord = std::uint32_t(reinterpret_cast<std::uintptr_t>(owner));
+        EXPECT_EQ(stackCall(reinterpret_cast<const void*>(show), &ownerWord, 1, &answer), 4)
+            << "the export removes its one argument";
         returned = true;
         watcher.join();
         const std::chrono::duration<double> took = Clock::now() - start;

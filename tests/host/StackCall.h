@@ -2,6 +2,7 @@
 // stack: the words are pushed right to left, and the answer says how many bytes the callee
 // removed before it returned. The callee-saved registers are kept across the call, so a callee
 // that broke them shows up as a wrong byte count or a crash here rather than somewhere later.
+// The routine is defined here: include this header in one source file of a program.
 #pragma once
 
 #include <cstdint>
