@@ -49,7 +49,7 @@ std::int32_t rowsReached(const Outcome& o, const Dib& dib) {
     return calls < dib.height ? calls : dib.height;
 }
 
-void checkBitmap(const Outcome& o, const Dib& dib) {
+HARNESS_UNINSTRUMENTED void checkBitmap(const Outcome& o, const Dib& dib) {
     const std::int32_t reached = rowsReached(o, dib);
     const std::size_t pixelBytes = dib.pixelBytes();
     for (std::int32_t r = 0; r < reached; ++r)

@@ -149,8 +149,19 @@ struct Dib {
     }
 };
 
-inline bool allZero(const std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
+// The checks that scan whole bitmaps carry no coverage instrumentation: the fuzzer learns
+// nothing from them, and instrumented they would cost more than the decode they check.
+#define HARNESS_UNINSTRUMENTED __attribute__((no_sanitize("coverage")))
+
+HARNESS_UNINSTRUMENTED inline bool allZero(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != 0)
+            return false;
+    }
+    for (; i < n; ++i)
         if (p[i] != 0)
             return false;
     return true;
@@ -159,7 +170,7 @@ inline bool allZero(const std::uint8_t* p, std::size_t n) {
 // Bitmaps small enough to be read whole; larger ones are checked only where rows were written.
 constexpr std::size_t kWholeBlockLimit = std::size_t(4) << 20;
 
-inline std::uint64_t hashBytes(const std::uint8_t* p, std::size_t n) {
+HARNESS_UNINSTRUMENTED inline std::uint64_t hashBytes(const std::uint8_t* p, std::size_t n) {
     std::uint64_t h = 0xCBF29CE484222325u;
     for (std::size_t i = 0; i < n; ++i)
         h = (h ^ p[i]) * 0x100000001B3u;

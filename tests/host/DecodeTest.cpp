@@ -153,12 +153,12 @@ void expectRows(const pictures::Picture& p, const Rows& rows) {
 class DecodeTest : public HostTest,
                    public ::testing::WithParamInterface<std::tuple<pictures::Case, Delivery>> {
   protected:
-    const pictures::Case& spec() const { return std::get<0>(GetParam()); }
+    const pictures::Case& recipe() const { return std::get<0>(GetParam()); }
     Delivery delivery() const { return std::get<1>(GetParam()); }
 };
 
 TEST_P(DecodeTest, WholePageThenRowsThenWholePageAgain) {
-    const pictures::Picture p = pictures::make(spec());
+    const pictures::Picture p = pictures::make(recipe());
     const auto opened = open(plugIn, p.file, delivery());
     ASSERT_EQ(opened->answer, kOk);
 
@@ -188,7 +188,7 @@ TEST_P(DecodeTest, WholePageThenRowsThenWholePageAgain) {
 }
 
 TEST_P(DecodeTest, RowsAskForEachRowsBytesOnlyAndRepeat) {
-    const pictures::Picture p = pictures::make(spec());
+    const pictures::Picture p = pictures::make(recipe());
     const auto opened = open(plugIn, p.file, delivery());
     ASSERT_EQ(opened->answer, kOk);
 

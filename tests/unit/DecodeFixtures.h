@@ -23,7 +23,7 @@ struct Picture {
 
 inline int dibStride(int width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
 
-struct Spec {
+struct Recipe {
     std::string kind; // "indexed", "rgb", "ham6", "ham8", "pbm", "pbm-ham8"
     int width;
     int height;
@@ -33,7 +33,7 @@ struct Spec {
     std::uint32_t seed;
 };
 
-inline Picture make(const Spec& s) {
+inline Picture make(const Recipe& s) {
     iff::Random random(s.seed);
     const int n = s.width * s.height;
     const bool ham = s.kind == "ham6" || s.kind == "ham8" || s.kind == "pbm-ham8";
