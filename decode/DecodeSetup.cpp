@@ -24,8 +24,8 @@ IdpResult IffDecoder::checkDecodable() const {
         return IDP_ERR_BAD_DATA;
     if (isChunky != 0 && hamMode == 0 && header.samplesPerPixel != 1)
         return IDP_ERR_UNSUPPORTED; // one byte per pixel cannot hold true colour
-    const int planesRead = hamMode == 1   ? 6
-                           : hamMode == 2 ? 8
+    const int planesRead = hamMode == 1                  ? 6
+                           : hamMode == 2                ? 8
                            : header.samplesPerPixel == 3 ? 24
                                                          : header.bitsPerSample;
     if (isChunky == 0 && planesRead > colourPlanes)
@@ -37,8 +37,8 @@ IdpResult IffDecoder::computeGeometry() {
     const std::int64_t width = header.width;
     const std::int64_t plane = (width + 15) / 16 * 2;
     const std::int64_t body = std::int64_t(bodyPlanes) * plane;
-    const std::int64_t dibRow = (std::int64_t(output.bitsPerSample) * width *
-                                     output.samplesPerPixel + 31) / 32 * 4;
+    const std::int64_t dibRow =
+        (std::int64_t(output.bitsPerSample) * width * output.samplesPerPixel + 31) / 32 * 4;
     const std::int64_t rowBytes = body > dibRow ? body : dibRow;
     const std::int64_t block = rowBytes * header.height + 4 * std::int64_t(paletteCount) + 40;
     const std::int64_t chunkyRow = (width + 1) / 2 * 2 + maskPlane * plane;
@@ -89,14 +89,13 @@ IdpResult IffDecoder::prepareDecode() {
         return sized;
 
     for (int i = 0; i < 64; ++i) // entries past the colour map are black
-        hamColours[i] = i < cmapCount ? (std::uint32_t(cmapData[3 * i]) << 16) |
-                                            (std::uint32_t(cmapData[3 * i + 1]) << 8) |
-                                            cmapData[3 * i + 2]
-                                      : 0;
+        hamColours[i] = i < cmapCount
+                            ? (std::uint32_t(cmapData[3 * i]) << 16) |
+                                  (std::uint32_t(cmapData[3 * i + 1]) << 8) | cmapData[3 * i + 2]
+                            : 0;
     // Chunky HAM rows are converted from the plane buffer, which must hold a byte per pixel.
     const std::int32_t planeBufferSize =
-        isChunky != 0 && hamMode != 0 && header.width > bodyRowBytes ? header.width
-                                                                      : bodyRowBytes;
+        isChunky != 0 && hamMode != 0 && header.width > bodyRowBytes ? header.width : bodyRowBytes;
     const IdpResult allocated = allocateBuffers(planeBufferSize);
     if (allocated != IDP_OK)
         return allocated;

@@ -16,8 +16,8 @@ constexpr std::array<std::uint64_t, 256> makeSpread() {
 constexpr std::array<std::uint64_t, 256> kSpread = makeSpread();
 
 // Bits of up to eight consecutive planes at byte column `column`, as eight pixel bytes.
-inline std::uint64_t gatherPlanes(const std::uint8_t* planes, std::size_t planeRowBytes,
-                                  int first, int count, std::size_t column) {
+inline std::uint64_t gatherPlanes(const std::uint8_t* planes, std::size_t planeRowBytes, int first,
+                                  int count, std::size_t column) {
     std::uint64_t bits = 0;
     for (int k = 0; k < count; ++k)
         bits |= kSpread[planes[std::size_t(first + k) * planeRowBytes + column]] << k;
@@ -34,8 +34,8 @@ inline void putColour(std::uint8_t* out, std::uint32_t rgb) {
 
 // One hold-and-modify step on a 0x00RRGGBB colour; a modified component's low bits stay 0.
 // Branch-free: the control codes of real pictures are too irregular to predict.
-inline std::uint32_t holdAndModify(std::uint32_t current, unsigned value, unsigned code,
-                                   int shift, const std::uint32_t* colours) {
+inline std::uint32_t holdAndModify(std::uint32_t current, unsigned value, unsigned code, int shift,
+                                   const std::uint32_t* colours) {
     constexpr std::uint32_t kKept[4] = {0, 0xFFFF00u, 0x00FFFFu, 0xFF00FFu};
     constexpr int kPlace[4] = {0, 0, 16, 8}; // blue, red, green
     const std::uint32_t modified =
@@ -91,8 +91,8 @@ void convertHamPlanarRow(const std::uint8_t* planes, std::size_t planeRowBytes, 
         const int count = width - int(8 * c) < 8 ? width - int(8 * c) : 8;
         std::uint8_t* pixel = out + 24 * c;
         for (int i = 0; i < count; ++i, pixel += 3) {
-            current = holdAndModify(current, pixelByte(values, i), pixelByte(codes, i), shift,
-                                    colours);
+            current =
+                holdAndModify(current, pixelByte(values, i), pixelByte(codes, i), shift, colours);
             putColour(pixel, current);
         }
     }
@@ -105,8 +105,8 @@ void convertHamChunkyRow(const std::uint8_t* pixels, int dataPlanes, int width,
     std::uint32_t current = 0;
     for (int x = 0; x < width; ++x) {
         const unsigned stored = pixels[x];
-        current = holdAndModify(current, stored & valueMask, (stored >> dataPlanes) & 3u, shift,
-                                colours);
+        current =
+            holdAndModify(current, stored & valueMask, (stored >> dataPlanes) & 3u, shift, colours);
         putColour(out + 3 * std::size_t(x), current);
     }
 }

@@ -57,14 +57,13 @@ Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
     check(info.paletteCount >= 0 && info.paletteCount <= 256, "palette count", info.paletteCount);
     out.bitsPerPixel = info.bitsPerPixel;
     out.paletteCount = info.paletteCount;
-    const std::size_t stride = (std::size_t(info.bitsPerPixel) * std::size_t(page.width) + 31) /
-                               32 * 4;
+    const std::size_t stride =
+        (std::size_t(info.bitsPerPixel) * std::size_t(page.width) + 31) / 32 * 4;
     for (std::int32_t row = 0; row < page.height; ++row) {
         if (stopAfter != 0 && row == stopAfter)
             return out;
         const IdpResult stepped = stepInto(handle, band);
-        check(isOneOf(stepped, {IDP_OK, IDP_ERR_READ, IDP_ERR_BAD_DATA}), "step answered",
-              stepped);
+        check(isOneOf(stepped, {IDP_OK, IDP_ERR_READ, IDP_ERR_BAD_DATA}), "step answered", stepped);
         checkBand(band, page, row);
         if (stepped != IDP_OK) {
             out.answer = stepped;

@@ -61,8 +61,7 @@ class Host {
         if (host.calls == 0)
             check(end == 4 && available == nullptr, "the probe is not (4, null)", end);
         else
-            check(available != nullptr && end > *available, "asked for bytes already valid",
-                  end);
+            check(available != nullptr && end > *available, "asked for bytes already valid", end);
         const std::uint32_t extra = host.plan_.extra[host.calls % 4];
         ++host.calls;
         if (end > host.plan_.refusePast)

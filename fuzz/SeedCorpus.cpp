@@ -40,8 +40,8 @@ bool writeSeeds(const std::string& dir, const std::string& name, const Bytes& fi
 
 // A binary pixmap of vertical bands in `colours` colours, or of gradients when `colours` is 0.
 Bytes pixmap(int width, int height, int colours) {
-    const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) +
-                             "\n255\n";
+    const std::string head =
+        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     Bytes ppm(head.begin(), head.end());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -77,17 +77,20 @@ bool netpbmSeeds(const std::string& dir, const std::string& ppmtoilbm) {
         int width, height, colours;
     };
     const Input inputs[] = {{"few", 23, 5, 4}, {"palette", 40, 6, 200}, {"gradient", 33, 7, 0}};
-    const char* options[][2] = {{"normal", ""},          {"plain", "-nocompress"},
-                                {"ham6", "-ham6"},       {"ham8", "-ham8 -nocompress"},
-                                {"rgb24", "-24force"},   {"dcol", "-dcforce -dcbits 5 5 5"},
+    const char* options[][2] = {{"normal", ""},
+                                {"plain", "-nocompress"},
+                                {"ham6", "-ham6"},
+                                {"ham8", "-ham8 -nocompress"},
+                                {"rgb24", "-24force"},
+                                {"dcol", "-dcforce -dcbits 5 5 5"},
                                 {"planes8", "-fixplanes 8"}};
     for (const Input& in : inputs) {
         const std::string ppmPath = dir + "/netpbm-input.ppm";
         if (!writeFile(ppmPath, pixmap(in.width, in.height, in.colours)))
             return false;
         for (const auto& option : options) {
-            const Bytes ilbm = run("'" + ppmtoilbm + "' " + option[1] + " '" + ppmPath +
-                                   "' 2>/dev/null");
+            const Bytes ilbm =
+                run("'" + ppmtoilbm + "' " + option[1] + " '" + ppmPath + "' 2>/dev/null");
             if (ilbm.empty()) {
                 std::fprintf(stderr, "iffseeds: ppmtoilbm %s gave nothing\n", option[1]);
                 return false;

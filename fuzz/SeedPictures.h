@@ -75,9 +75,8 @@ inline Bytes picture(const Layout& l, const std::vector<Bytes>& extra, std::uint
                                               : std::vector<std::uint8_t>{});
     }
     Bytes content = iff::id(l.chunky ? "PBM " : "ILBM");
-    iff::append(content,
-                iff::bmhd(unsigned(l.width), unsigned(l.height), unsigned(l.planes), l.masking,
-                          l.compressed ? 1u : 0u));
+    iff::append(content, iff::bmhd(unsigned(l.width), unsigned(l.height), unsigned(l.planes),
+                                   l.masking, l.compressed ? 1u : 0u));
     for (const Bytes& chunk : extra)
         iff::append(content, chunk);
     iff::append(content, iff::body(rows, l.compressed));
@@ -89,8 +88,8 @@ inline Bytes withCmap(int count, std::uint32_t seed) { return iff::cmap(colours(
 // Hand-made ByteRun1 rows for a 1-plane picture 32 pixels wide (4 bytes a row): a no-op
 // control, a replicate run cut at the row end, and a literal and a replicate run together.
 inline Bytes byteRun1Edges() {
-    const Bytes body = {0x80, 0x03, 0xAA, 0xBB, 0xCC, 0xDD, 0xF9, 0x55,
-                        0x01, 0x12, 0x34, 0xFF, 0x56};
+    const Bytes body = {0x80, 0x03, 0xAA, 0xBB, 0xCC, 0xDD, 0xF9,
+                        0x55, 0x01, 0x12, 0x34, 0xFF, 0x56};
     return iff::form("ILBM", {iff::bmhd(32, 3, 1, 0, 1), withCmap(2, 9), iff::chunk("BODY", body)});
 }
 
@@ -118,10 +117,10 @@ inline Bytes nestedGroups() {
     const Bytes skippedFor4 = iff::group("FOR4", "TBMP", {iff::chunk("ANNO", Bytes(3, 'x'))});
     const Bytes otherFor4 = iff::group("FOR4", "XXXX", {iff::chunk("DATA", Bytes(4, 1))});
     const Bytes nestedForm = iff::form("ILBM", {iff::bmhd(99, 99, 3), iff::chunk("BODY", {})});
-    return picture({9, 3, 3, 0, true, false, "FOR4"},
-                   {iff::chunk("ANNO", Bytes(5, 'a')), skippedFor4, otherFor4, nestedForm,
-                    withCmap(8, 4)},
-                   21);
+    return picture(
+        {9, 3, 3, 0, true, false, "FOR4"},
+        {iff::chunk("ANNO", Bytes(5, 'a')), skippedFor4, otherFor4, nestedForm, withCmap(8, 4)},
+        21);
 }
 
 // Every kind of picture the walk and the decoder know, each small.
@@ -136,8 +135,8 @@ inline std::vector<Picture> pictures() {
     all.push_back({"ehb", picture({20, 3, 6, 0, true},
                                   {withCmap(32, 6), iff::camg(iff::kCamgHalfBrite)}, 6)});
     all.push_back({"ham6", picture({21, 3, 6}, {withCmap(16, 7), iff::camg(iff::kCamgHam)}, 7)});
-    all.push_back({"ham8-rle", picture({19, 3, 8, 0, true},
-                                       {withCmap(64, 8), iff::camg(iff::kCamgHam)}, 8)});
+    all.push_back(
+        {"ham8-rle", picture({19, 3, 8, 0, true}, {withCmap(64, 8), iff::camg(iff::kCamgHam)}, 8)});
     all.push_back({"ham6-mask", picture({10, 2, 6, 1}, {iff::camg(iff::kCamgHam)}, 9)});
     all.push_back({"rgb24", picture({7, 3, 24}, {}, 10)});
     all.push_back({"rgb24-rle-cmap", picture({18, 2, 24, 0, true}, {withCmap(4, 11)}, 11)});
@@ -157,8 +156,8 @@ inline std::vector<Picture> pictures() {
     all.push_back({"for4-nested", nestedGroups()});
     all.push_back({"cmap-ragged", picture({6, 2, 6}, {iff::chunk("CMAP", Bytes(100, 0x42))}, 20)});
     all.push_back({"camg-empty", picture({6, 2, 2}, {iff::chunk("CAMG", {})}, 22)});
-    all.push_back({"chunk-after-body",
-                   iff::cat({picture({4, 1, 2}, {}, 23), iff::camg(iff::kCamgHam)})});
+    all.push_back(
+        {"chunk-after-body", iff::cat({picture({4, 1, 2}, {}, 23), iff::camg(iff::kCamgHam)})});
     all.push_back({"width0", picture({0, 5, 4}, {withCmap(16, 24)}, 24)});
     all.push_back({"width1", picture({1, 2, 1}, {}, 25)});
     all.push_back({"planes32", picture({3, 2, 32}, {}, 26)});
@@ -168,7 +167,8 @@ inline std::vector<Picture> pictures() {
 
 // A header that claims a picture of `width` x `height` with a body of a few bytes.
 inline Bytes claim(unsigned width, unsigned height, unsigned planes) {
-    return iff::form("ILBM", {iff::bmhd(width, height, planes), iff::chunk("BODY", Bytes(8, 0x5A))});
+    return iff::form("ILBM",
+                     {iff::bmhd(width, height, planes), iff::chunk("BODY", Bytes(8, 0x5A))});
 }
 
 // Headers whose pictures are far larger than their files.
@@ -178,8 +178,9 @@ inline std::vector<Picture> claims() {
             {"claim-65535x65535-p1", claim(65535, 65535, 1)},
             {"claim-32768x65535-p8", claim(32768, 65535, 8)},
             {"claim-65535x1-p255", claim(65535, 1, 255)},
-            {"claim-tbhd-huge", iff::group("FOR4", "CIMG", {iff::tbhd(0xFFFFFFFFu, 0x80000000u, 1),
-                                                            iff::chunk("BODY", {})})}};
+            {"claim-tbhd-huge",
+             iff::group("FOR4", "CIMG",
+                        {iff::tbhd(0xFFFFFFFFu, 0x80000000u, 1), iff::chunk("BODY", {})})}};
 }
 
 } // namespace seeds

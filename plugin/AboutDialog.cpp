@@ -8,9 +8,7 @@ namespace {
 
 constexpr WORD kAboutDialogTemplate = 101;
 
-PlacementRect placementRect(const RECT& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
+PlacementRect placementRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // The owner, or the desktop when there is no usable owner or it is minimised.
 HWND referenceWindow(HWND dialog) {
@@ -23,9 +21,7 @@ HWND referenceWindow(HWND dialog) {
 }
 
 // Systems without multi-monitor support answer 0 for SM_CMONITORS.
-bool supportsSeveralMonitors() {
-    return GetSystemMetrics(SM_CMONITORS) != 0;
-}
+bool supportsSeveralMonitors() { return GetSystemMetrics(SM_CMONITORS) != 0; }
 
 void centreDialog(HWND dialog) {
     RECT reference;

@@ -220,8 +220,7 @@ using ProgressTest = HostTest;
 
 // Each call comes before its row: the rows above it are in the block, it and the rest not yet.
 TEST_F(ProgressTest, EachCallComesBeforeItsRow) {
-    const pictures::Picture p =
-        pictures::make({"Progress", false, 6, 4, 24, false, true, 0, 0});
+    const pictures::Picture p = pictures::make({"Progress", false, 6, 4, 24, false, true, 0, 0});
     for (const Bytes& row : p.rows)
         ASSERT_FALSE(allBytes(row, 0, row.size(), 0)) << "every row must differ from zero";
     const auto opened = open(plugIn, p.file);
@@ -247,8 +246,7 @@ TEST_F(ProgressTest, EachCallComesBeforeItsRow) {
 
 // A callback answering 0 on call k: the k - 1 rows above are decoded, the rest stay zero.
 TEST_F(ProgressTest, CancelStopsBeforeTheRow) {
-    const pictures::Picture p =
-        pictures::make({"Cancel", false, 9, 4, 5, false, true, 0, 32});
+    const pictures::Picture p = pictures::make({"Cancel", false, 9, 4, 5, false, true, 0, 32});
     for (const Bytes& row : p.rows)
         ASSERT_FALSE(allBytes(row, 0, row.size(), 0)) << "every row must differ from zero";
     for (int cancelAt : {1, 3}) {
@@ -309,8 +307,9 @@ TEST_F(DecodeFailureTest, RefusedPicturesWriteNothing) {
 
 // A literal run longer than its row: the first row fails as bad data on both paths.
 TEST_F(DecodeFailureTest, LiteralRunPastTheRowIsBadData) {
-    const Bytes file = iff::form(
-        "ILBM", {iff::bmhd(8, 2, 4, 0, 1), iff::chunk("BODY", iff::cat({Bytes{8}, Bytes(20, 0x33)}))});
+    const Bytes file =
+        iff::form("ILBM", {iff::bmhd(8, 2, 4, 0, 1),
+                           iff::chunk("BODY", iff::cat({Bytes{8}, Bytes(20, 0x33)}))});
     const auto opened = open(plugIn, file);
     ASSERT_EQ(opened->answer, kOk);
     EXPECT_EQ(decodePage(plugIn, opened->handle).answer, kBadData);

@@ -13,9 +13,9 @@ using host::get32;
 
 // Ordinal order is the alphabetical order of the names.
 const char* const kExports[] = {
-    "IDP_CloseImage",      "IDP_GetImageInfo",   "IDP_GetPageInfo",    "IDP_GetPlugInInfo",
-    "IDP_Init",            "IDP_OpenImage",      "IDP_PageDecode",     "IDP_PageDecodeStart",
-    "IDP_PageDecodeStep",  "IDP_PageDecodeStop", "IDP_ShowPlugInDialog",
+    "IDP_CloseImage",     "IDP_GetImageInfo",   "IDP_GetPageInfo",      "IDP_GetPlugInInfo",
+    "IDP_Init",           "IDP_OpenImage",      "IDP_PageDecode",       "IDP_PageDecodeStart",
+    "IDP_PageDecodeStep", "IDP_PageDecodeStop", "IDP_ShowPlugInDialog",
 };
 
 using ExportsTest = HostTest;
@@ -135,8 +135,8 @@ TEST(DescriptionRecords, ZeroBeforeInitThenFilledAndStable) {
     EXPECT_EQ(std::memcmp(format + 68, constant, 4), 0);
     EXPECT_EQ(get32(format, 72), 0u);
     EXPECT_EQ(get32(format, 76), 0u);
-    const std::uint8_t extensions[14] = {'I', 'F', 'F', 0, 'L', 'B', 'M', 0,
-                                         'I', 'L', 'B', 'M', 0, 0};
+    const std::uint8_t extensions[14] = {'I', 'F', 'F', 0,   'L', 'B', 'M',
+                                         0,   'I', 'L', 'B', 'M', 0,   0};
     ASSERT_NE(get32(format, 56), 0u);
     EXPECT_EQ(std::memcmp(host::ptr<const std::uint8_t>(get32(format, 56)), extensions, 14), 0);
 
@@ -161,8 +161,7 @@ TEST_F(ExportsTest, HandlesAreIndependent) {
     EXPECT_NE(first->handle, second->handle);
     const Rows started = [&] {
         Rows rows;
-        rows.startAnswer =
-            plugIn.pageDecodeStart(first->handle, 0, host::addr(rows.start.data()));
+        rows.startAnswer = plugIn.pageDecodeStart(first->handle, 0, host::addr(rows.start.data()));
         return rows;
     }();
     ASSERT_EQ(started.startAnswer, kOk);

@@ -192,8 +192,8 @@ inline Picture make(const Case& c) {
     }
     const std::uint32_t bodyRowBytes =
         std::uint32_t((c.planes + (c.mask ? 1 : 0)) * iff::planeRowBytes(c.width));
-    p.blockSize = std::max(p.stride, bodyRowBytes) * std::uint32_t(c.height) +
-                  4 * p.paletteCount + 40;
+    p.blockSize =
+        std::max(p.stride, bodyRowBytes) * std::uint32_t(c.height) + 4 * p.paletteCount + 40;
     return p;
 }
 

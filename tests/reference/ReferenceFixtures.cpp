@@ -100,9 +100,7 @@ const char* kindName(Kind k) {
     }
 }
 
-bool isHam(Kind k) {
-    return k == Kind::Ham6 || k == Kind::Ham8 || k == Kind::ChunkyHam;
-}
+bool isHam(Kind k) { return k == Kind::Ham6 || k == Kind::Ham8 || k == Kind::ChunkyHam; }
 
 // 1 for a 1-plane bitplane picture, 24 for true colour and HAM, 8 for the rest.
 int dibBits(const Case& c) {
@@ -111,9 +109,7 @@ int dibBits(const Case& c) {
     return c.kind == Kind::Indexed && c.planes == 1 ? 1 : 8;
 }
 
-int hamDataBits(Kind k) {
-    return k == Kind::Ham6 ? 4 : 6;
-}
+int hamDataBits(Kind k) { return k == Kind::Ham6 ? 4 : 6; }
 
 // Random values in stretches of 1 to 12 equal pixels, so that ByteRun1 rows hold both kinds
 // of run.

@@ -65,10 +65,10 @@ inline Picture make(const Recipe& s) {
         stored = iff::chunkyRows(s.width, s.height, bytes);
         if (s.mask) // a mask plane row after each chunky row
             for (int y = 0; y < s.height; ++y) {
-                const auto m = iff::planarRows(s.width, 1, 1,
-                                               std::vector<std::uint32_t>(
-                                                   mask.begin() + y * s.width,
-                                                   mask.begin() + (y + 1) * s.width));
+                const auto m =
+                    iff::planarRows(s.width, 1, 1,
+                                    std::vector<std::uint32_t>(mask.begin() + y * s.width,
+                                                               mask.begin() + (y + 1) * s.width));
                 iff::append(stored[std::size_t(y)], m[0]);
             }
     } else {

@@ -47,14 +47,14 @@ struct Geometry {
 TEST(DecodeSetup, GeometryOfEachKindOfPicture) {
     const Bytes body = chunk("BODY", {});
     const Geometry cases[] = {
-        {"10 wide, 4 planes", form("ILBM", {bmhd(10, 1, 4), cmap(ramp(16)), body}), IDP_OK, 8, 1,
-         2, 8, 12, 12, 16},
+        {"10 wide, 4 planes", form("ILBM", {bmhd(10, 1, 4), cmap(ramp(16)), body}), IDP_OK, 8, 1, 2,
+         8, 12, 12, 16},
         {"17 wide, 1 plane and mask", form("ILBM", {bmhd(17, 1, 1, 1), cmap(ramp(2)), body}),
          IDP_OK, 1, 1, 4, 8, 4, 8, 2},
         {"33 wide, 1 plane", form("ILBM", {bmhd(33, 1, 1), cmap(ramp(2)), body}), IDP_OK, 1, 1, 6,
          6, 8, 8, 2},
-        {"half-brite", form("ILBM", {bmhd(320, 1, 5), cmap(ramp(32)), camg(0x80), body}), IDP_OK,
-         8, 1, 40, 200, 320, 320, 64},
+        {"half-brite", form("ILBM", {bmhd(320, 1, 5), cmap(ramp(32)), camg(0x80), body}), IDP_OK, 8,
+         1, 40, 200, 320, 320, 64},
         {"half-brite, 129 colours",
          form("ILBM", {bmhd(8, 1, 8), cmap(ramp(129)), camg(0x80), body}), IDP_OK, 8, 1, 2, 16, 8,
          16, 129},
@@ -65,8 +65,8 @@ TEST(DecodeSetup, GeometryOfEachKindOfPicture) {
          IDP_OK, 8, 3, 40, 240, 960, 960, 0},
         {"width 0", form("ILBM", {bmhd(0, 4, 4), cmap(ramp(16)), body}), IDP_OK, 8, 1, 0, 0, 0, 0,
          16},
-        {"no colour map: grey ramp", form("ILBM", {bmhd(4, 1, 3), body}), IDP_OK, 8, 1, 2, 6, 4,
-         6, 8},
+        {"no colour map: grey ramp", form("ILBM", {bmhd(4, 1, 3), body}), IDP_OK, 8, 1, 2, 6, 4, 6,
+         8},
         {"no colour map, 12 planes", form("ILBM", {bmhd(4, 1, 12), body}), IDP_OK, 8, 1, 2, 24, 4,
          24, 256},
         {"chunky, 1 plane", form("PBM ", {bmhd(5, 1, 1), cmap(ramp(2)), body}), IDP_OK, 8, 1, 2, 2,
@@ -127,8 +127,8 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
     Opened grey(greyHost);
     ASSERT_EQ(grey.decoder->prepareDecode(), IDP_OK);
     ASSERT_EQ(grey.decoder->buildPalette(table), IDP_OK);
-    EXPECT_EQ(Bytes(table, table + 16), (Bytes{0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0,
-                                               255, 255, 255, 0}));
+    EXPECT_EQ(Bytes(table, table + 16),
+              (Bytes{0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0}));
 }
 
 struct Progress {
@@ -225,7 +225,8 @@ TEST_P(EveryPicture, BothPathsGiveTheRowsThePictureHolds) {
         // The same colour table through both paths.
         EXPECT_EQ(std::uint32_t(info.paletteCount), le32(&page.block[32]));
         if (p.bitCount != 24)
-            EXPECT_EQ(0, std::memcmp(info.palette, &page.block[40], 4 * std::size_t(info.paletteCount)));
+            EXPECT_EQ(
+                0, std::memcmp(info.palette, &page.block[40], 4 * std::size_t(info.paletteCount)));
         // A second whole-page decode rewinds and gives the same picture.
         EXPECT_EQ(decodePage(image.handle).block, page.block);
     }
@@ -236,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(Delivery, EveryPicture,
                                          NativeHost::Delivery::Exact));
 
 TEST(PageOutput, LayoutOfTheBlock) {
-    const Bytes file = form("ILBM", {bmhd(10, 3, 4), cmap(ramp(16)),
-                                     body(planarRows(10, 3, 4, std::vector<std::uint32_t>(30, 9)),
-                                          false)});
+    const Bytes file =
+        form("ILBM", {bmhd(10, 3, 4), cmap(ramp(16)),
+                      body(planarRows(10, 3, 4, std::vector<std::uint32_t>(30, 9)), false)});
     NativeHost host(file);
     Opened image(host);
     const PageResult page = decodePage(image.handle);
@@ -246,12 +247,13 @@ TEST(PageOutput, LayoutOfTheBlock) {
     EXPECT_EQ(image.decoder->blockBytes, 140);
     ASSERT_EQ(page.block.size(), 140u);
     const Bytes header(page.block.begin(), page.block.begin() + 40);
-    EXPECT_EQ(header, (Bytes{40, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(header, (Bytes{40, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 1,  0, 8, 0, 0, 0, 0, 0,
+                             0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(page.block[40 + 4 * 9 + 2], 255 - 9); // red of entry 9
     for (std::size_t rowStart : {104u, 116u, 128u})
-        EXPECT_EQ(Bytes(page.block.begin() + long(rowStart), page.block.begin() + long(rowStart + 12)),
-                  (Bytes{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0, 0}));
+        EXPECT_EQ(
+            Bytes(page.block.begin() + long(rowStart), page.block.begin() + long(rowStart + 12)),
+            (Bytes{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0, 0}));
 
     NativeHost ehbHost(form("ILBM", {bmhd(4, 1, 6, 0, 1), cmap(ramp(32)), camg(0x80),
                                      body(planarRows(4, 1, 6, {1, 2, 33, 63}), true)}));
@@ -272,7 +274,8 @@ TEST(PageOutput, ProgressBeforeEveryRowAndCancel) {
     Opened image(host);
     Progress all;
     ASSERT_EQ(decodePage(image.handle, &all).answer, IDP_OK);
-    EXPECT_EQ(all.calls, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(all.calls,
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 3}, {2, 3}, {3, 3}}));
 
     Progress first{{}, 0};
     const PageResult cancelled = decodePage(image.handle, &first);
@@ -313,7 +316,8 @@ TEST(PageOutput, HamRowByRowHandsOutTheColourMap) {
     ASSERT_EQ(IDP_PageDecodeStart(image.handle, 0, &info), IDP_OK);
     EXPECT_EQ(info.bitsPerPixel, 24);
     EXPECT_EQ(info.paletteCount, 0);
-    EXPECT_EQ(Bytes(info.palette, info.palette + 13), (Bytes{0, 0, 255, 0, 3, 1, 254, 0, 6, 2, 253, 0, 0xEE}));
+    EXPECT_EQ(Bytes(info.palette, info.palette + 13),
+              (Bytes{0, 0, 255, 0, 3, 1, 254, 0, 6, 2, 253, 0, 0xEE}));
     EXPECT_EQ(Bytes(info.reserved4, info.reserved4 + 16), Bytes(16, 0xEE));
     const PageResult page = decodePage(image.handle);
     EXPECT_EQ(le32(&page.block[32]), 0u);
@@ -322,7 +326,8 @@ TEST(PageOutput, HamRowByRowHandsOutTheColourMap) {
 
 TEST(PageOutput, DamagedRowsAnswerTheirCodeAndKeepTheRowsBefore) {
     std::vector<std::uint32_t> values(8 * 4, 3);
-    Bytes file = form("ILBM", {bmhd(8, 4, 2), cmap(ramp(4)), body(planarRows(8, 4, 2, values), false)});
+    Bytes file =
+        form("ILBM", {bmhd(8, 4, 2), cmap(ramp(4)), body(planarRows(8, 4, 2, values), false)});
     file.resize(file.size() - 3); // the last stored row is cut short
     NativeHost host(file);
     Opened image(host);
@@ -333,8 +338,8 @@ TEST(PageOutput, DamagedRowsAnswerTheirCodeAndKeepTheRowsBefore) {
     EXPECT_EQ(rows[2], (Bytes{3, 3, 3, 3, 3, 3, 3, 3}));
     EXPECT_EQ(rows[3], Bytes(8, 0));
 
-    const Bytes literalTooLong = form("ILBM", {bmhd(8, 1, 2, 0, 1), cmap(ramp(4)),
-                                               chunk("BODY", {0x05, 1, 2, 3, 4, 5, 6})});
+    const Bytes literalTooLong =
+        form("ILBM", {bmhd(8, 1, 2, 0, 1), cmap(ramp(4)), chunk("BODY", {0x05, 1, 2, 3, 4, 5, 6})});
     NativeHost badHost(literalTooLong);
     Opened bad(badHost);
     EXPECT_EQ(decodePage(bad.handle).answer, IDP_ERR_BAD_DATA);

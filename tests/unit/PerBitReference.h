@@ -66,8 +66,8 @@ inline void hamPlanar(const std::uint8_t* planes, std::size_t prb, int dataPlane
         unsigned value = 0;
         for (int k = 0; k < dataPlanes; ++k)
             value |= unsigned(bit(planes, prb, k, x)) << k;
-        const unsigned code = unsigned(2 * bit(planes, prb, dataPlanes + 1, x) +
-                                       bit(planes, prb, dataPlanes, x));
+        const unsigned code =
+            unsigned(2 * bit(planes, prb, dataPlanes + 1, x) + bit(planes, prb, dataPlanes, x));
         ham.step(value, code, out + 3 * x);
     }
 }
@@ -76,8 +76,7 @@ inline void hamChunky(const std::uint8_t* pixels, int dataPlanes, int width,
                       const std::uint8_t* cmap, int cmapCount, std::uint8_t* out) {
     Ham ham{dataPlanes, cmap, cmapCount};
     for (int x = 0; x < width; ++x)
-        ham.step(pixels[x] & ((1u << dataPlanes) - 1), (pixels[x] >> dataPlanes) & 3u,
-                 out + 3 * x);
+        ham.step(pixels[x] & ((1u << dataPlanes) - 1), (pixels[x] >> dataPlanes) & 3u, out + 3 * x);
 }
 
 } // namespace reference

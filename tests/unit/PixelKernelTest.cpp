@@ -39,7 +39,9 @@ TEST(PixelKernels, IndexedMergeMatchesPerBitRule) {
             expectSameRow(
                 std::size_t(width),
                 [&](std::uint8_t* o) { mergeIndexedRow(rows.data(), prb, planes, width, o); },
-                [&](std::uint8_t* o) { reference::mergeIndexed(rows.data(), prb, planes, width, o); });
+                [&](std::uint8_t* o) {
+                    reference::mergeIndexed(rows.data(), prb, planes, width, o);
+                });
         }
 }
 
@@ -66,9 +68,9 @@ TEST(PixelKernels, HamMatchesPerBitRule) {
             const auto cmap = randomBytes(random, 3 * std::size_t(reachable));
             std::vector<std::uint32_t> colours(64, 0);
             for (int i = 0; i < cmapCount; ++i)
-                colours[std::size_t(i)] = std::uint32_t(cmap[3 * std::size_t(i)] << 16 |
-                                                        cmap[3 * std::size_t(i) + 1] << 8 |
-                                                        cmap[3 * std::size_t(i) + 2]);
+                colours[std::size_t(i)] =
+                    std::uint32_t(cmap[3 * std::size_t(i)] << 16 |
+                                  cmap[3 * std::size_t(i) + 1] << 8 | cmap[3 * std::size_t(i) + 2]);
             const std::size_t prb = std::size_t(iff::planeRowBytes(width));
             const auto planes = randomBytes(random, prb * std::size_t(dataPlanes + 2));
             expectSameRow(
@@ -106,7 +108,10 @@ TEST(PixelKernels, WorkedExamples) {
     const KernelExample examples[] = {
         {"indexed, 3 planes", {0x80, 0x40, 0xC0}, 0, 2, {0x05, 0x06}},
         {"HAM6", {0x80, 0x40, 0x00, 0x40, 0x40, 0x40}, 4, 2, {0x33, 0x22, 0x11, 0x33, 0xA0, 0x11}},
-        {"HAM8", {0xC0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00, 0x40}, 6, 2,
+        {"HAM8",
+         {0xC0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00, 0x40},
+         6,
+         2,
          {0x33, 0x22, 0x11, 0x33, 0x22, 0xFC}},
         {"HAM6 row starts black", {0xF0, 0xF0, 0xF0, 0xF0, 0x00, 0xF0}, 4, 1, {0, 0, 240}},
     };
@@ -127,7 +132,8 @@ TEST(PixelKernels, WorkedExamples) {
     planes[0] = planes[18] = planes[46] = 0x80;
     std::uint8_t pixel[3];
     mergeTrueColourRow(planes.data(), 2, 1, pixel);
-    EXPECT_EQ(std::vector<std::uint8_t>(pixel, pixel + 3), (std::vector<std::uint8_t>{0x80, 0x02, 0x01}));
+    EXPECT_EQ(std::vector<std::uint8_t>(pixel, pixel + 3),
+              (std::vector<std::uint8_t>{0x80, 0x02, 0x01}));
 }
 
 } // namespace

@@ -29,9 +29,9 @@ std::size_t allocatedBytes() {
 }
 
 bool isResultCode(IdpResult code) {
-    for (IdpResult known : {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ,
-                            IDP_ERR_UNKNOWN_FORMAT, IDP_ERR_BAD_DATA, IDP_ERR_NO_PAGE,
-                            IDP_ERR_ABORTED})
+    for (IdpResult known :
+         {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ, IDP_ERR_UNKNOWN_FORMAT,
+          IDP_ERR_BAD_DATA, IDP_ERR_NO_PAGE, IDP_ERR_ABORTED})
         if (code == known)
             return true;
     return false;
@@ -160,13 +160,12 @@ TEST(Sweep, HostileHeaders) {
         {"65535 square, HAM8",
          iff::form("ILBM", {iff::bmhd(65535, 65535, 8), iff::camg(iff::kCamgHam), tinyBody}),
          IDP_ERR_BAD_DATA},
-        {"65535 square, chunky",
-         iff::form("PBM ", {iff::bmhd(65535, 65535, 8, 0, 1), tinyBody}), IDP_ERR_BAD_DATA},
+        {"65535 square, chunky", iff::form("PBM ", {iff::bmhd(65535, 65535, 8, 0, 1), tinyBody}),
+         IDP_ERR_BAD_DATA},
         {"65535 wide, 1 row, 24 planes, compressed",
          iff::form("ILBM", {iff::bmhd(65535, 1, 24, 1, 1), tinyBody}), IDP_ERR_READ},
         {"width 0", iff::form("ILBM", {iff::bmhd(0, 3, 4), tinyBody}), IDP_OK},
-        {"width 1", iff::form("ILBM", {iff::bmhd(1, 3, 4), iff::chunk("BODY", Bytes(24))}),
-         IDP_OK},
+        {"width 1", iff::form("ILBM", {iff::bmhd(1, 3, 4), iff::chunk("BODY", Bytes(24))}), IDP_OK},
         {"0 planes", iff::form("ILBM", {iff::bmhd(8, 2, 0), tinyBody}), IDP_ERR_BAD_DATA},
         {"32 planes", iff::form("ILBM", {iff::bmhd(4, 2, 32), tinyBody}), IDP_ERR_READ},
         {"255 planes and a mask", iff::form("ILBM", {iff::bmhd(4, 2, 255, 1), tinyBody}),
@@ -186,7 +185,8 @@ TEST(Sweep, BlockThatCannotBeAllocated) {
 #ifndef QUORVANE_COUNTS_ALLOCATIONS
     GTEST_SKIP() << "needs the sanitizer allocator's cap";
 #else
-    const Bytes file = iff::form("ILBM", {iff::bmhd(40000, 40000, 8), iff::chunk("BODY", Bytes(8))});
+    const Bytes file =
+        iff::form("ILBM", {iff::bmhd(40000, 40000, 8), iff::chunk("BODY", Bytes(8))});
     const std::size_t before = allocatedBytes();
     {
         NativeHost host(file);

@@ -28,7 +28,9 @@ inline std::uint16_t get16(const void* record, std::size_t offset) {
 inline void put32(void* record, std::size_t offset, std::uint32_t v) {
     std::memcpy(static_cast<std::uint8_t*>(record) + offset, &v, 4);
 }
-inline std::uint32_t addr(const void* p) { return std::uint32_t(reinterpret_cast<std::uintptr_t>(p)); }
+inline std::uint32_t addr(const void* p) {
+    return std::uint32_t(reinterpret_cast<std::uintptr_t>(p));
+}
 template <typename T> T* ptr(std::uint32_t a) { return reinterpret_cast<T*>(std::uintptr_t(a)); }
 
 using Export1 = std::int32_t(__stdcall*)(std::uint32_t);
@@ -59,8 +61,7 @@ struct PlugIn {
         return find(closeImage, "IDP_CloseImage") && find(getImageInfo, "IDP_GetImageInfo") &&
                find(getPageInfo, "IDP_GetPageInfo") && find(getPlugInInfo, "IDP_GetPlugInInfo") &&
                find(init, "IDP_Init") && find(openImage, "IDP_OpenImage") &&
-               find(pageDecode, "IDP_PageDecode") &&
-               find(pageDecodeStart, "IDP_PageDecodeStart") &&
+               find(pageDecode, "IDP_PageDecode") && find(pageDecodeStart, "IDP_PageDecodeStart") &&
                find(pageDecodeStep, "IDP_PageDecodeStep") &&
                find(pageDecodeStop, "IDP_PageDecodeStop") &&
                find(showPlugInDialog, "IDP_ShowPlugInDialog");
@@ -102,9 +103,8 @@ struct HostFile {
         HostFile& file = *ptr<HostFile>(user);
         file.calls.push_back({user, end, addr(available)});
         const std::uint32_t size = std::uint32_t(file.data.size());
-        const std::uint32_t ceiling = file.delivery == Delivery::RefusePast
-                                          ? (file.limit < size ? file.limit : size)
-                                          : size;
+        const std::uint32_t ceiling =
+            file.delivery == Delivery::RefusePast ? (file.limit < size ? file.limit : size) : size;
         if (end > ceiling)
             return 0;
         if (file.delivery == Delivery::WholeFile)

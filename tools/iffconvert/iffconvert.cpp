@@ -39,8 +39,8 @@ int printInfo(host::PlugIn& plugIn, std::uint32_t handle) {
     }
     std::printf("width %d\nheight %d\nbitsPerSample %d\nsamplesPerPixel %d\n", geti32(image, 8),
                 geti32(image, 12), geti32(image, 16), geti32(image, 20));
-    std::printf("colorKind %d (%s)\npages %d\n", geti32(page, 0),
-                colourKindName(geti32(page, 0)), geti32(image, 24));
+    std::printf("colorKind %d (%s)\npages %d\n", geti32(page, 0), colourKindName(geti32(page, 0)),
+                geti32(image, 24));
     return 0;
 }
 
@@ -121,8 +121,7 @@ std::string plugInPath() {
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string dir(path, length);
     const std::size_t slash = dir.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) +
-           "Quorvane.dll";
+    return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + "Quorvane.dll";
 }
 
 } // namespace
@@ -158,7 +157,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::uint32_t handle = 0;
-    const std::int32_t opened = plugIn.openImage(host::addr(file.streamSource()), host::addr(&handle));
+    const std::int32_t opened =
+        plugIn.openImage(host::addr(file.streamSource()), host::addr(&handle));
     if (opened != 0) {
         std::fprintf(stderr, "iffconvert: %s is not a picture the plug-in reads (%d)\n",
                      files[0].c_str(), opened);
