@@ -6,13 +6,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace harness;
     if (size < kPlanBytes)
         return 0;
-    Host host(data + kPlanBytes, size - kPlanBytes, readPlan(data));
-    PageInfo page{};
-    ImageHandle handle = open(host, page);
+    Session input(data, size);
+    const PageInfo& page = input.page;
+    const ImageHandle handle = input.handle;
     if (handle == nullptr)
         return 0;
 
-    const std::uint32_t callsAfterOpen = host.calls;
+    const std::uint32_t callsAfterOpen = input.host.calls;
     ImageInfo image{};
     check(IDP_GetImageInfo(handle, &image) == IDP_OK, "image info of an open handle");
     check(image.formatTag == 0x00464649 && image.pageCount == 1, "image info constants");
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(IDP_GetPageInfo(handle, 1, &other) == IDP_ERR_NO_PAGE, "page 1 exists");
     check(IDP_GetPageInfo(handle, -1, &other) == IDP_ERR_NO_PAGE, "page -1 exists");
     check(std::memcmp(&other, &untouched, sizeof other) == 0, "a missing page wrote its record");
-    check(host.calls == callsAfterOpen, "describing an open handle asked the host");
+    check(input.host.calls == callsAfterOpen, "describing an open handle asked the host");
     check(IDP_PageDecodeStop(handle) == IDP_OK, "stop without a start");
     check(IDP_CloseImage(handle) == IDP_OK, "close");
     return 0;

@@ -116,10 +116,10 @@ void compareWithPage(ImageHandle handle, const PageInfo& page, const Rows& rows,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kPlanBytes)
         return 0;
-    const Plan plan = readPlan(data);
-    Host host(data + kPlanBytes, size - kPlanBytes, plan);
-    PageInfo page{};
-    ImageHandle handle = open(host, page);
+    Session input(data, size);
+    const Plan& plan = input.plan;
+    const PageInfo& page = input.page;
+    const ImageHandle handle = input.handle;
     if (handle == nullptr)
         return 0;
 

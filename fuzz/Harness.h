@@ -109,6 +109,19 @@ inline ImageHandle open(Host& host, PageInfo& page) {
     return handle;
 }
 
+// One fuzz input: its plan, the host serving the file that follows the plan, and the picture
+// opened from it (a null handle when the open refused the file). The input holds a whole plan.
+struct Session {
+    Session(const std::uint8_t* input, std::size_t size)
+        : plan(readPlan(input)), host(input + kPlanBytes, size - kPlanBytes, plan),
+          handle(open(host, page)) {}
+
+    Plan plan;
+    Host host;
+    PageInfo page{};
+    ImageHandle handle;
+};
+
 inline std::uint32_t loadLe32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;

@@ -1,5 +1,5 @@
-// Small pictures of every kind the plug-in reads, built with the project's IFF builder: the seed
-// corpus of the fuzz targets and the pictures the native sweeps cut, damage and claim with.
+// Small pictures of every kind the plug-in reads, built with the project's IFF builder, and
+// headers that claim far more than their files hold: the seed corpus of the fuzz targets.
 #pragma once
 
 #include <string>

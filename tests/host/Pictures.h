@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/IffBuilder.h"
+#include "tests/support/PerBitReference.h"
 
 namespace pictures {
 
@@ -75,33 +76,12 @@ inline Bytes greyRamp(int planes) {
 inline void hamRow(const std::uint32_t* px, int width, int planes,
                    const std::vector<iff::Rgb>& colours, std::uint8_t* out) {
     const int d = planes - 2;
-    std::uint8_t r = 0, g = 0, b = 0;
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t value = px[x] & ((1u << d) - 1);
-        const auto modified = std::uint8_t(value << (8 - d));
-        switch ((px[x] >> d) & 3) {
-        case 0:
-            r = g = b = 0;
-            if (value < colours.size()) {
-                r = colours[value].r;
-                g = colours[value].g;
-                b = colours[value].b;
-            }
-            break;
-        case 1:
-            b = modified;
-            break;
-        case 2:
-            r = modified;
-            break;
-        default:
-            g = modified;
-            break;
-        }
-        out[3 * x] = b;
-        out[3 * x + 1] = g;
-        out[3 * x + 2] = r;
-    }
+    Bytes cmap;
+    for (const iff::Rgb& c : colours)
+        iff::append(cmap, Bytes{c.r, c.g, c.b});
+    reference::Ham ham{d, cmap.data(), int(colours.size())};
+    for (int x = 0; x < width; ++x)
+        ham.step(px[x] & ((1u << d) - 1), (px[x] >> d) & 3u, out + 3 * x);
 }
 
 inline void dibRow(const Case& c, int bitCount, const std::uint32_t* px,
@@ -126,16 +106,8 @@ inline std::vector<Bytes> storedRows(const Case& c, const std::vector<std::uint3
                                      const std::vector<std::uint8_t>& mask) {
     if (!c.chunky)
         return iff::planarRows(c.width, c.height, c.planes, values, mask);
-    std::vector<Bytes> rows =
-        iff::chunkyRows(c.width, c.height, std::vector<std::uint8_t>(values.begin(), values.end()));
-    if (c.mask) // a mask plane row after each chunky row
-        for (int y = 0; y < c.height; ++y) {
-            const auto begin = mask.begin() + long(y * c.width);
-            iff::append(rows[std::size_t(y)],
-                        iff::planarRows(c.width, 1, 1,
-                                        std::vector<std::uint32_t>(begin, begin + c.width))[0]);
-        }
-    return rows;
+    return iff::chunkyRows(c.width, c.height,
+                           std::vector<std::uint8_t>(values.begin(), values.end()), mask);
 }
 
 inline Picture make(const Case& c) {

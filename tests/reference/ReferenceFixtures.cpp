@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/IffBuilder.h"
+#include "tests/support/PerBitReference.h"
 
 namespace {
 
@@ -154,33 +155,22 @@ Rgb indexedColour(const Case& c, const std::vector<Rgb>& colours, std::uint32_t 
     return colours[v];
 }
 
-// Hold-and-modify: each row starts black; code 0 takes a colour map entry (black past the
-// map), 1 sets blue, 2 red, 3 green to the value shifted up to 8 bits.
+// Hold-and-modify by the per-bit rule: each row starts black; code 0 takes a colour map entry
+// (black past the map), 1 sets blue, 2 red, 3 green to the value shifted up to 8 bits.
 std::vector<Rgb> hamPixels(const Case& c, const std::vector<Rgb>& colours,
                            const std::vector<std::uint32_t>& values) {
     const int d = hamDataBits(c.kind);
+    Bytes cmap;
+    for (const Rgb& colour : colours)
+        iff::append(cmap, Bytes{colour.r, colour.g, colour.b});
     std::vector<Rgb> out;
     for (int y = 0; y < c.height; ++y) {
-        Rgb current{0, 0, 0};
+        reference::Ham ham{d, cmap.data(), int(colours.size())};
         for (int x = 0; x < c.width; ++x) {
             const std::uint32_t v = values[std::size_t(y * c.width + x)];
-            const std::uint32_t value = v & ((1u << d) - 1u);
-            const auto modified = std::uint8_t(value << (8 - d));
-            switch ((v >> d) & 3u) {
-            case 0:
-                current = value < colours.size() ? colours[value] : Rgb{0, 0, 0};
-                break;
-            case 1:
-                current.b = modified;
-                break;
-            case 2:
-                current.r = modified;
-                break;
-            default:
-                current.g = modified;
-                break;
-            }
-            out.push_back(current);
+            std::uint8_t bgr[3];
+            ham.step(v & ((1u << d) - 1u), (v >> d) & 3u, bgr);
+            out.push_back({bgr[2], bgr[1], bgr[0]});
         }
     }
     return out;
@@ -234,14 +224,8 @@ Bytes buildFile(const Case& c, const std::vector<Rgb>& colours,
     const bool chunky = c.kind == Kind::Chunky || c.kind == Kind::ChunkyHam;
     std::vector<Bytes> rows;
     if (chunky) {
-        const std::vector<std::uint8_t> px(values.begin(), values.end());
-        rows = iff::chunkyRows(c.width, c.height, px);
-        if (c.mask) {
-            const std::vector<Bytes> maskRows = iff::planarRows(
-                c.width, c.height, 1, std::vector<std::uint32_t>(mask.begin(), mask.end()));
-            for (std::size_t y = 0; y < rows.size(); ++y)
-                iff::append(rows[y], maskRows[y]);
-        }
+        rows = iff::chunkyRows(c.width, c.height,
+                               std::vector<std::uint8_t>(values.begin(), values.end()), mask);
     } else {
         rows = iff::planarRows(c.width, c.height, c.planes, values, mask);
     }

@@ -141,13 +141,20 @@ inline std::vector<Bytes> planarRows(int width, int height, int planes,
     return rows;
 }
 
-// Stored rows of a chunky picture: a byte per pixel, made up to an even count.
-inline std::vector<Bytes> chunkyRows(int width, int height, const std::vector<std::uint8_t>& px) {
+// Stored rows of a chunky picture: a byte per pixel, made up to an even count; `mask`
+// (optional, width x height of 0/1) adds one mask plane row after each row's bytes.
+inline std::vector<Bytes> chunkyRows(int width, int height, const std::vector<std::uint8_t>& px,
+                                     const std::vector<std::uint8_t>& mask = {}) {
     std::vector<Bytes> rows;
     for (int y = 0; y < height; ++y) {
         Bytes row(px.begin() + long(y * width), px.begin() + long((y + 1) * width));
         if (width % 2 != 0)
             row.push_back(0);
+        if (!mask.empty()) {
+            const auto begin = mask.begin() + long(y * width);
+            const std::vector<std::uint32_t> bits(begin, begin + width);
+            append(row, planarRows(width, 1, 1, bits)[0]);
+        }
         rows.push_back(row);
     }
     return rows;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/IffBuilder.h"
-#include "tests/unit/PerBitReference.h"
+#include "tests/support/PerBitReference.h"
 
 namespace fixtures {
 
@@ -61,16 +61,8 @@ inline Picture make(const Recipe& s) {
 
     std::vector<Bytes> stored;
     if (chunky) {
-        std::vector<std::uint8_t> bytes(values.begin(), values.end());
-        stored = iff::chunkyRows(s.width, s.height, bytes);
-        if (s.mask) // a mask plane row after each chunky row
-            for (int y = 0; y < s.height; ++y) {
-                const auto m =
-                    iff::planarRows(s.width, 1, 1,
-                                    std::vector<std::uint32_t>(mask.begin() + y * s.width,
-                                                               mask.begin() + (y + 1) * s.width));
-                iff::append(stored[std::size_t(y)], m[0]);
-            }
+        stored = iff::chunkyRows(s.width, s.height,
+                                 std::vector<std::uint8_t>(values.begin(), values.end()), mask);
     } else {
         stored = iff::planarRows(s.width, s.height, planes, values, mask);
     }

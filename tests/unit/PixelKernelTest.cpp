@@ -5,7 +5,7 @@
 
 #include "decode/PixelKernels.h"
 #include "tests/support/IffBuilder.h"
-#include "tests/unit/PerBitReference.h"
+#include "tests/support/PerBitReference.h"
 
 namespace {
 
