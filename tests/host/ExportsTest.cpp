@@ -159,12 +159,8 @@ TEST_F(ExportsTest, HandlesAreIndependent) {
     ASSERT_EQ(second->answer, kOk);
     EXPECT_NE(first->handle, 0u);
     EXPECT_NE(first->handle, second->handle);
-    const Rows started = [&] {
-        Rows rows;
-        rows.startAnswer = plugIn.pageDecodeStart(first->handle, 0, host::addr(rows.start.data()));
-        return rows;
-    }();
-    ASSERT_EQ(started.startAnswer, kOk);
+    Bytes start(1060, kUntouched);
+    ASSERT_EQ(plugIn.pageDecodeStart(first->handle, 0, host::addr(start.data())), kOk);
     EXPECT_EQ(decodePage(plugIn, second->handle).answer, kOk);
     second.reset();
     Bytes band(40, kUntouched);
