@@ -1,7 +1,8 @@
-// Page output: the whole page as a packed DIB in a global memory block, or row by row.
+#include "decode/PageOutput.h"
+
 #include <cstring>
 
-#include "iff/IffDecoder.h"
+#include "decode/Palette.h"
 
 namespace {
 
@@ -27,38 +28,44 @@ void writeBitmapHeader(std::uint8_t* p, const PageInfo& output, std::int32_t pal
     storeLe32(p + 32, std::uint32_t(paletteCount));
 }
 
+IdpResult produceNext(RowProgress progress, std::uint8_t* destination) {
+    const IdpResult answer = progress.rows.produceRow(progress.nextRow, destination);
+    if (answer == IDP_OK)
+        ++progress.nextRow;
+    return answer;
+}
+
 } // namespace
 
-IdpResult IffDecoder::PageDecode(const DecodeParams* params, PageBitmap* bitmap) {
-    const IdpResult prepared = prepareDecode();
-    if (prepared != IDP_OK)
-        return prepared;
-
+IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProgress progress,
+                    const DecodeParams& params, PageBitmap& bitmap) {
     // Zero-filled, so that row padding, the reserved colour table of a true-colour picture and
     // rows a failed decode never reached hold no stale memory.
-    const HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, SIZE_T(blockBytes));
-    bitmap->dibHandle = block;
-    bitmap->reserved8 = 0;
+    const HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, SIZE_T(plan.blockBytes));
+    bitmap.dibHandle = block;
+    bitmap.reserved8 = 0;
     if (block == nullptr)
         return IDP_ERR_FAIL;
     auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
     if (base == nullptr)
         return IDP_ERR_FAIL;
 
-    writeBitmapHeader(base, output, paletteCount);
+    const PageInfo& output = plan.output;
+    writeBitmapHeader(base, output, plan.paletteCount);
     if ((output.colorKind & IDP_COLOR_INDEXED) != 0)
-        buildPalette(base + 40);
-    std::uint8_t* pixels = base + 40 + 4 * std::size_t(paletteCount);
+        buildPalette(header, plan, base + 40);
+    std::uint8_t* pixels = base + 40 + 4 * std::size_t(plan.paletteCount);
 
     IdpResult answer = IDP_ERR_FAIL;
+    std::int32_t& nextRow = progress.nextRow;
     while (nextRow < output.height) {
-        if (params->progress != nullptr &&
-            params->progress(params->progressUser, nextRow + 1, output.height) == 0) {
+        if (params.progress != nullptr &&
+            params.progress(params.progressUser, nextRow + 1, output.height) == 0) {
             answer = IDP_ERR_ABORTED;
             break;
         }
-        std::uint8_t* row = pixels + std::size_t(output.height - nextRow - 1) * std::size_t(stride);
-        answer = decodeRow(row);
+        const std::size_t place = std::size_t(output.height - nextRow - 1);
+        answer = produceNext(progress, pixels + place * std::size_t(plan.stride));
         if (answer != IDP_OK)
             break;
     }
@@ -66,31 +73,23 @@ IdpResult IffDecoder::PageDecode(const DecodeParams* params, PageBitmap* bitmap)
     return answer;
 }
 
-IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
-    const IdpResult prepared = prepareDecode();
-    if (prepared != IDP_OK)
-        return prepared;
-    buildPalette(info->palette);
-    info->paletteCount = paletteCount;
-    info->bitsPerPixel = output.bitsPerSample * output.samplesPerPixel;
-    info->width = output.width;
-    info->height = output.height;
-    info->reserved0 = 1;
-    stepsReady = 1;
-    return IDP_OK;
+void describeRows(const PictureHeader& header, const DecodePlan& plan, DecodeStartInfo& info) {
+    buildPalette(header, plan, info.palette);
+    info.paletteCount = plan.paletteCount;
+    info.bitsPerPixel = plan.output.bitsPerSample * plan.output.samplesPerPixel;
+    info.width = plan.output.width;
+    info.height = plan.output.height;
+    info.reserved0 = 1;
 }
 
-IdpResult IffDecoder::PageDecodeStep(RowBand* band) {
-    // Without a started decode there are no buffers; after the last row there is no stored row.
-    if (stepsReady == 0 || nextRow >= output.height)
-        return IDP_ERR_FAIL;
-    SetRect(&band->rowRect, 0, nextRow, output.width, nextRow + 1);
-    band->rowPixels = rowBuffer;
-    band->rowsDone = nextRow + 1;
-    band->rowsTotal = output.height;
-    band->rowsDoneAgain = nextRow + 1;
-    band->rowsTotalAgain = output.height;
-    return decodeRow(rowBuffer);
+IdpResult writeStep(const DecodePlan& plan, RowProgress progress, std::uint8_t* rowBuffer,
+                    RowBand& band) {
+    const std::int32_t row = progress.nextRow;
+    SetRect(&band.rowRect, 0, row, plan.output.width, row + 1);
+    band.rowPixels = rowBuffer;
+    band.rowsDone = row + 1;
+    band.rowsTotal = plan.output.height;
+    band.rowsDoneAgain = row + 1;
+    band.rowsTotalAgain = plan.output.height;
+    return produceNext(progress, rowBuffer);
 }
-
-IdpResult IffDecoder::PageDecodeStop() { return IDP_OK; }

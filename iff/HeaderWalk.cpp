@@ -1,6 +1,6 @@
-// The walk over the IFF chunks, from the group header to the first byte of the pixel data.
+#include "iff/HeaderWalk.h"
+
 #include "iff/ByteOrder.h"
-#include "iff/IffDecoder.h"
 
 namespace {
 
@@ -9,57 +9,165 @@ constexpr std::uint32_t kHamBit = 0x800;
 // A chunk's data plus the pad byte that follows an odd size.
 std::uint64_t storedLength(std::uint32_t size) { return std::uint64_t(size) + (size & 1u); }
 
-} // namespace
+struct Chunk {
+    std::uint32_t size;
+    std::uint32_t dataStart;
+};
 
-IdpResult IffDecoder::readHeader() {
-    readPos = source.data;
-    if (!ensureAvailable(12))
+IdpResult skipChunk(InputWindow& window, const Chunk& chunk) {
+    return window.skipTo(chunk.dataStart + storedLength(chunk.size)) ? IDP_OK : IDP_ERR_READ;
+}
+
+IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (chunk.size < 20)
+        return IDP_ERR_BAD_DATA;
+    if (!window.ensureAvailable(20))
+        return IDP_ERR_READ;
+    const std::uint8_t* bmhd = window.readPos;
+    const int planes = bmhd[8];
+    const int masking = bmhd[9];
+    const int compression = bmhd[10];
+    if (compression > 1 || masking > 3)
+        return IDP_ERR_BAD_DATA;
+
+    PageInfo& info = header.info;
+    header.compression = compression;
+    info.reserved24 = 0;
+    header.maskPlane = masking == 1 ? 1 : 0;
+    header.bodyPlanes = planes + header.maskPlane;
+    info.width = readBe16(bmhd);
+    info.height = readBe16(bmhd + 2);
+    if (planes == 24) {
+        info.samplesPerPixel = 3;
+        info.bitsPerSample = 8;
+        info.colorKind = IDP_COLOR_RGB;
+    } else {
+        info.samplesPerPixel = 1;
+        info.bitsPerSample = planes;
+        info.colorKind = IDP_COLOR_INDEXED;
+    }
+    return skipChunk(window, chunk);
+}
+
+IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (chunk.size < 24)
+        return IDP_ERR_BAD_DATA;
+    if (!window.ensureAvailable(24))
+        return IDP_ERR_READ;
+    const std::uint8_t* tbhd = window.readPos;
+    const std::uint32_t compression = readBe32(tbhd + 20);
+    if (compression > 1)
+        return IDP_ERR_BAD_DATA;
+
+    PageInfo& info = header.info;
+    header.compression = std::int32_t(compression);
+    info.reserved24 = 0;
+    info.samplesPerPixel = 3;
+    info.bitsPerSample = 8;
+    // Widths and heights of 2^31 or more read as negative; decode set-up refuses them.
+    info.width = std::int32_t(readBe32(tbhd));
+    info.height = std::int32_t(readBe32(tbhd + 4));
+    header.tiled = true;
+    return skipChunk(window, chunk);
+}
+
+IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (chunk.size > 768)
+        return IDP_ERR_BAD_DATA;
+    header.cmapCount = std::int32_t(chunk.size / 3);
+    header.cmapData = window.source.data + chunk.dataStart;
+    return skipChunk(window, chunk);
+}
+
+IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (!window.ensureAvailable(4))
+        return IDP_ERR_READ;
+    header.viewMode = readBe32(window.readPos);
+    window.advance(4);
+    // The mode word is four bytes whatever the size; the chunk still ends at its stored length.
+    return skipChunk(window, chunk);
+}
+
+IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
+    if (!window.ensureAvailable(12))
         return IDP_ERR_UNKNOWN_FORMAT;
-    const std::uint8_t* group = readPos;
+    const std::uint8_t* group = window.readPos;
     if (!isId(group, "FORM") && !isId(group, "FOR4"))
         return IDP_ERR_UNKNOWN_FORMAT;
     if (isId(group + 8, "ILBM"))
-        isChunky = 0;
+        header.type = GroupType::Ilbm;
     else if (isId(group + 8, "PBM "))
-        isChunky = 1;
-    else if (!isId(group + 8, "CIMG"))
+        header.type = GroupType::Pbm;
+    else if (isId(group + 8, "CIMG"))
+        header.type = GroupType::Cimg;
+    else
         return IDP_ERR_UNKNOWN_FORMAT;
-    readPos += 12;
+    window.advance(12);
+    return IDP_OK;
+}
+
+// A HAM picture is described as 4-bit RGB, whatever its planes.
+IdpResult describeHam(PictureHeader& header) {
+    if ((header.viewMode & kHamBit) == 0) {
+        header.ham = HamMode::None;
+        return IDP_OK;
+    }
+    PageInfo& info = header.info;
+    if (info.bitsPerSample == 6)
+        header.ham = HamMode::Ham6;
+    else if (info.bitsPerSample == 8)
+        header.ham = HamMode::Ham8;
+    else
+        return IDP_ERR_UNKNOWN_FORMAT;
+    info.bitsPerSample = 4;
+    info.samplesPerPixel = 3;
+    info.colorKind = IDP_COLOR_RGB;
+    return IDP_OK;
+}
+
+} // namespace
+
+IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
+    window.rewindTo(0);
+    const IdpResult typed = readGroupType(window, header);
+    if (typed != IDP_OK)
+        return typed;
 
     // The walk stops at the first handler that fails; without a BMHD or TBHD it describes
     // nothing, whatever else it handled.
     bool described = false;
     for (;;) {
-        if (!ensureAvailable(8))
+        if (!window.ensureAvailable(8))
             return IDP_ERR_BAD_DATA;
-        const std::uint8_t* chunk = readPos;
-        const std::uint32_t size = readBe32(chunk + 4);
-        readPos += 8;
-        const std::uint32_t dataStart = readOffset();
+        const std::uint8_t* id = window.readPos;
+        window.advance(8);
+        const Chunk chunk{readBe32(id + 4), window.readOffset()};
 
         IdpResult handled = IDP_OK;
-        if (isId(chunk, "BMHD")) {
-            handled = readBmhd(size, dataStart);
+        if (isId(id, "BMHD")) {
+            handled = readBmhd(window, header, chunk);
             described = true;
-        } else if (isId(chunk, "TBHD")) {
-            handled = readTbhd(size, dataStart);
+        } else if (isId(id, "TBHD")) {
+            handled = readTbhd(window, header, chunk);
             described = true;
-        } else if (isId(chunk, "CMAP")) {
-            handled = readCmap(size, dataStart);
-        } else if (isId(chunk, "CAMG")) {
-            handled = readCamg(size, dataStart);
-        } else if (isId(chunk, "BODY")) {
+        } else if (isId(id, "CMAP")) {
+            handled = readCmap(window, header, chunk);
+        } else if (isId(id, "CAMG")) {
+            handled = readCamg(window, header, chunk);
+        } else if (isId(id, "BODY")) {
+            header.pixelData = {chunk.dataStart, chunk.size, true};
             break;
-        } else if (isId(chunk, "FOR4")) {
-            if (!ensureAvailable(8))
+        } else if (isId(id, "FOR4")) {
+            if (!window.ensureAvailable(8))
                 return IDP_ERR_BAD_DATA;
-            if (isId(readPos, "TBMP") && isId(readPos + 4, "RGBA")) {
-                readPos += 4;
+            if (isId(window.readPos, "TBMP") && isId(window.readPos + 4, "RGBA")) {
+                header.pixelData = {chunk.dataStart, chunk.size, true};
+                window.advance(4);
                 break;
             }
-            if (!skipTo(dataStart + storedLength(size)))
+            if (skipChunk(window, chunk) != IDP_OK)
                 return IDP_ERR_BAD_DATA;
-        } else if (!skipTo(dataStart + storedLength(size))) {
+        } else if (skipChunk(window, chunk) != IDP_OK) {
             return IDP_ERR_BAD_DATA;
         }
         if (handled != IDP_OK)
@@ -68,87 +176,9 @@ IdpResult IffDecoder::readHeader() {
     if (!described)
         return IDP_ERR_FAIL;
 
-    if ((viewMode & kHamBit) != 0) {
-        if (header.bitsPerSample == 6)
-            hamMode = 1;
-        else if (header.bitsPerSample == 8)
-            hamMode = 2;
-        else
-            return IDP_ERR_UNKNOWN_FORMAT;
-        header.bitsPerSample = 4;
-        header.samplesPerPixel = 3;
-        header.colorKind = IDP_COLOR_RGB;
-    } else {
-        hamMode = 0;
-    }
-    pixelDataOffset = readOffset();
+    const IdpResult ham = describeHam(header);
+    if (ham != IDP_OK)
+        return ham;
+    header.pixelDataOffset = window.readOffset();
     return IDP_OK;
-}
-
-IdpResult IffDecoder::readBmhd(std::uint32_t size, std::uint32_t dataStart) {
-    if (size < 20)
-        return IDP_ERR_BAD_DATA;
-    if (!ensureAvailable(20))
-        return IDP_ERR_READ;
-    const std::uint8_t* bmhd = readPos;
-    const int planes = bmhd[8];
-    const int masking = bmhd[9];
-    const int compression = bmhd[10];
-    if (compression > 1 || masking > 3)
-        return IDP_ERR_BAD_DATA;
-
-    isCompressed = compression == 1 ? 1 : 0;
-    header.reserved24 = 0;
-    maskPlane = masking == 1 ? 1 : 0;
-    bodyPlanes = planes + maskPlane;
-    header.width = readBe16(bmhd);
-    header.height = readBe16(bmhd + 2);
-    if (planes == 24) {
-        header.samplesPerPixel = 3;
-        header.bitsPerSample = 8;
-        header.colorKind = IDP_COLOR_RGB;
-    } else {
-        header.samplesPerPixel = 1;
-        header.bitsPerSample = planes;
-        header.colorKind = IDP_COLOR_INDEXED;
-    }
-    return skipTo(dataStart + storedLength(size)) ? IDP_OK : IDP_ERR_READ;
-}
-
-IdpResult IffDecoder::readTbhd(std::uint32_t size, std::uint32_t dataStart) {
-    if (size < 24)
-        return IDP_ERR_BAD_DATA;
-    if (!ensureAvailable(24))
-        return IDP_ERR_READ;
-    const std::uint8_t* tbhd = readPos;
-    const std::uint32_t compression = readBe32(tbhd + 20);
-    if (compression > 1)
-        return IDP_ERR_BAD_DATA;
-
-    isCompressed = compression == 1 ? 1 : 0;
-    header.reserved24 = 0;
-    header.samplesPerPixel = 3;
-    header.bitsPerSample = 8;
-    // Widths and heights of 2^31 or more read as negative; decode set-up refuses them.
-    header.width = std::int32_t(readBe32(tbhd));
-    header.height = std::int32_t(readBe32(tbhd + 4));
-    sawTbhd = 1;
-    return skipTo(dataStart + storedLength(size)) ? IDP_OK : IDP_ERR_READ;
-}
-
-IdpResult IffDecoder::readCmap(std::uint32_t size, std::uint32_t dataStart) {
-    if (size > 768)
-        return IDP_ERR_BAD_DATA;
-    cmapCount = std::int32_t(size / 3);
-    cmapData = source.data + dataStart;
-    return skipTo(dataStart + storedLength(size)) ? IDP_OK : IDP_ERR_READ;
-}
-
-IdpResult IffDecoder::readCamg(std::uint32_t size, std::uint32_t dataStart) {
-    if (!ensureAvailable(4))
-        return IDP_ERR_READ;
-    viewMode = readBe32(readPos);
-    readPos += 4;
-    // The mode word is four bytes whatever the size; the chunk still ends at its stored length.
-    return skipTo(dataStart + storedLength(size)) ? IDP_OK : IDP_ERR_READ;
 }

@@ -1,60 +1,25 @@
 #include "iff/IffDecoder.h"
 
 #include <cstring>
+#include <new>
 
-IffDecoder::IffDecoder(const StreamSource& host) : source(host), readPos(host.data) {}
-
-IffDecoder::~IffDecoder() { releaseBuffers(); }
-
-bool IffDecoder::requestFromHost(std::uint64_t end) {
-    // An end beyond the file would have the host read, or the decoder trust, bytes outside its
-    // buffer; such a request is refused without asking.
-    if (end > source.fileSize)
-        return false;
-    return source.needBytes(source.user, std::uint32_t(end), &available) != 0;
-}
-
-bool IffDecoder::seek(std::int32_t offset, SeekOrigin origin) {
-    std::int64_t target;
-    switch (origin) {
-    case SeekOrigin::FromStart:
-        target = offset;
-        break;
-    case SeekOrigin::FromCurrent:
-        target = std::int64_t(readOffset()) + offset;
-        break;
-    case SeekOrigin::FromEnd:
-        target = std::int64_t(source.fileSize) + offset;
-        break;
-    default:
-        return false;
-    }
-    if (target < 0 || target >= std::int64_t(source.fileSize))
-        return false;
-    readPos = source.data + target;
-    return true;
-}
-
-bool IffDecoder::skipTo(std::uint64_t offset) {
-    if (offset >= source.fileSize)
-        return false;
-    readPos = source.data + offset;
-    return true;
-}
+#include "decode/PageOutput.h"
+#include "iff/HeaderWalk.h"
 
 IdpResult IffDecoder::GetImageInfo(ImageInfo* info) {
-    if (headerRead == 0) {
-        const IdpResult walked = readHeader();
+    if (!headerRead) {
+        header = PictureHeader{};
+        const IdpResult walked = walkHeader(window, header);
         if (walked != IDP_OK)
             return walked;
-        headerRead = 1;
+        headerRead = true;
     }
     info->reserved0 = 0;
     info->formatTag = 0x00464649;
-    info->width = header.width;
-    info->height = header.height;
-    info->bitsPerSample = header.bitsPerSample;
-    info->samplesPerPixel = header.samplesPerPixel;
+    info->width = header.info.width;
+    info->height = header.info.height;
+    info->bitsPerSample = header.info.bitsPerSample;
+    info->samplesPerPixel = header.info.samplesPerPixel;
     info->pageCount = 1;
     return IDP_OK;
 }
@@ -62,6 +27,55 @@ IdpResult IffDecoder::GetImageInfo(ImageInfo* info) {
 IdpResult IffDecoder::GetPageInfo(std::int32_t page, PageInfo* info) {
     if (page != 0)
         return IDP_ERR_NO_PAGE;
-    std::memcpy(info, &header, sizeof header);
+    std::memcpy(info, &header.info, sizeof header.info);
     return IDP_OK;
 }
+
+IdpResult IffDecoder::prepareDecode() {
+    stepsReady = false;
+    rows.reset();
+    rowBuffer.reset();
+    const IdpResult planned = planDecode(header, plan);
+    if (planned != IDP_OK)
+        return planned;
+    nextRow = 0;
+    rows.reset(plan.kind->create(window, header, plan));
+    if (rows == nullptr)
+        return IDP_ERR_FAIL;
+    const IdpResult started = rows->start();
+    if (started != IDP_OK) {
+        rows.reset();
+        return started;
+    }
+    window.rewindTo(header.pixelDataOffset); // every decode starts at the first stored row
+    return IDP_OK;
+}
+
+IdpResult IffDecoder::PageDecode(const DecodeParams* params, PageBitmap* bitmap) {
+    const IdpResult prepared = prepareDecode();
+    if (prepared != IDP_OK)
+        return prepared;
+    return writePage(header, plan, {*rows, nextRow}, *params, *bitmap);
+}
+
+IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
+    const IdpResult prepared = prepareDecode();
+    if (prepared != IDP_OK)
+        return prepared;
+    // Zeroed, so that a row's padding up to the stride never shows stale memory.
+    rowBuffer.reset(new (std::nothrow) std::uint8_t[std::size_t(plan.rowBufferSize)]());
+    if (rowBuffer == nullptr)
+        return IDP_ERR_FAIL;
+    describeRows(header, plan, *info);
+    stepsReady = true;
+    return IDP_OK;
+}
+
+IdpResult IffDecoder::PageDecodeStep(RowBand* band) {
+    // Without a started decode there are no buffers; after the last row there is no stored row.
+    if (!stepsReady || nextRow >= plan.output.height)
+        return IDP_ERR_FAIL;
+    return writeStep(plan, {*rows, nextRow}, rowBuffer.get(), *band);
+}
+
+IdpResult IffDecoder::PageDecodeStop() { return IDP_OK; }

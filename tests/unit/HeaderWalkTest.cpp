@@ -135,20 +135,20 @@ TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
         ImageInfo info{};
         const IdpResult answer = decoder.GetImageInfo(&info);
         ASSERT_EQ(answer, c.answer);
-        EXPECT_EQ(decoder.headerRead, answer == IDP_OK ? 1 : 0);
+        EXPECT_EQ(decoder.headerRead, answer == IDP_OK);
         if (answer != IDP_OK)
             continue;
-        EXPECT_EQ(decoder.header.colorKind, c.colorKind);
-        EXPECT_EQ(decoder.header.width, c.width);
-        EXPECT_EQ(decoder.header.height, c.height);
-        EXPECT_EQ(decoder.header.bitsPerSample, c.bits);
-        EXPECT_EQ(decoder.header.samplesPerPixel, c.samples);
-        EXPECT_EQ(decoder.bodyPlanes, c.bodyPlanes);
-        EXPECT_EQ(decoder.hamMode, c.hamMode);
-        EXPECT_EQ(decoder.cmapCount, c.cmapCount);
-        EXPECT_EQ(decoder.isChunky, c.isChunky);
+        EXPECT_EQ(decoder.header.info.colorKind, c.colorKind);
+        EXPECT_EQ(decoder.header.info.width, c.width);
+        EXPECT_EQ(decoder.header.info.height, c.height);
+        EXPECT_EQ(decoder.header.info.bitsPerSample, c.bits);
+        EXPECT_EQ(decoder.header.info.samplesPerPixel, c.samples);
+        EXPECT_EQ(decoder.header.bodyPlanes, c.bodyPlanes);
+        EXPECT_EQ(std::int32_t(decoder.header.ham), c.hamMode);
+        EXPECT_EQ(decoder.header.cmapCount, c.cmapCount);
+        EXPECT_EQ(decoder.header.type == GroupType::Pbm, c.isChunky == 1);
         const std::int64_t end = c.endOffset >= 0 ? c.endOffset : bodyDataStart(c.file);
-        EXPECT_EQ(std::int64_t(decoder.readOffset()), end);
+        EXPECT_EQ(std::int64_t(decoder.window.readOffset()), end);
         EXPECT_EQ(info.formatTag, 0x00464649u);
         EXPECT_EQ(info.width, c.width);
         EXPECT_EQ(info.pageCount, 1);
@@ -185,7 +185,7 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     IffDecoder decoder(host.source);
     ImageInfo info{};
     ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
-    EXPECT_EQ(decoder.readOffset(), 12u + 8 + 22 + 8);
+    EXPECT_EQ(decoder.window.readOffset(), 12u + 8 + 22 + 8);
 
     // A CAMG of 0 bytes reads the four bytes at its data start and continues there.
     const Bytes emptyCamg = form("ILBM", {bmhd(6, 1, 6), rawChunk("CAMG", 0, {}),
@@ -193,8 +193,9 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     NativeHost camgHost(emptyCamg);
     IffDecoder camgDecoder(camgHost.source);
     ASSERT_EQ(camgDecoder.GetImageInfo(&info), IDP_OK);
-    EXPECT_EQ(camgDecoder.viewMode, std::uint32_t(('B' << 24) | ('O' << 16) | ('D' << 8) | 'Y'));
-    EXPECT_EQ(camgDecoder.readOffset(), 12u + 28 + 8 + 8);
+    EXPECT_EQ(camgDecoder.header.viewMode,
+              std::uint32_t(('B' << 24) | ('O' << 16) | ('D' << 8) | 'Y'));
+    EXPECT_EQ(camgDecoder.window.readOffset(), 12u + 28 + 8 + 8);
 }
 
 TEST(HeaderWalkPages, OnlyPageZeroIsDescribed) {
@@ -207,7 +208,7 @@ TEST(HeaderWalkPages, OnlyPageZeroIsDescribed) {
     EXPECT_EQ(decoder.GetPageInfo(1, &page), IDP_ERR_NO_PAGE);
     EXPECT_EQ(page.width, 0x5A5A5A5A);
     ASSERT_EQ(decoder.GetPageInfo(0, &page), IDP_OK);
-    EXPECT_EQ(std::memcmp(&page, &decoder.header, sizeof page), 0);
+    EXPECT_EQ(std::memcmp(&page, &decoder.header.info, sizeof page), 0);
     EXPECT_EQ(page.reserved24, 0);
 }
 

@@ -1,7 +1,7 @@
 // The input window: which requests reach the host, and where seeks may go.
 #include <gtest/gtest.h>
 
-#include "iff/IffDecoder.h"
+#include "iff/InputWindow.h"
 #include "tests/support/NativeHost.h"
 
 namespace {
@@ -10,27 +10,27 @@ std::vector<std::uint8_t> zeros(std::size_t n) { return std::vector<std::uint8_t
 
 TEST(InputWindow, AsksForEndOffsetsOnlyBeyondWhatIsValid) {
     NativeHost host(zeros(200), NativeHost::Delivery::Exact);
-    IffDecoder decoder(host.source);
-    EXPECT_TRUE(decoder.ensureAvailable(12));
-    EXPECT_TRUE(decoder.ensureAvailable(12)); // already valid: no call
-    ASSERT_TRUE(decoder.seek(100, SeekOrigin::FromStart));
-    EXPECT_TRUE(decoder.ensureAvailable(20));
+    InputWindow window(host.source);
+    EXPECT_TRUE(window.ensureAvailable(12));
+    EXPECT_TRUE(window.ensureAvailable(12)); // already valid: no call
+    ASSERT_TRUE(window.seek(100, SeekOrigin::FromStart));
+    EXPECT_TRUE(window.ensureAvailable(20));
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].end, 12u);
-    EXPECT_EQ(host.calls[0].available, &decoder.available);
+    EXPECT_EQ(host.calls[0].available, &window.available);
     EXPECT_EQ(host.calls[1].end, 120u);
-    EXPECT_EQ(decoder.available, 120u);
+    EXPECT_EQ(window.available, 120u);
 }
 
 TEST(InputWindow, RefusalsOfTheHostAndOfTheFileEnd) {
     NativeHost host(zeros(50), NativeHost::Delivery::RefusePast, 30);
-    IffDecoder decoder(host.source);
-    EXPECT_TRUE(decoder.ensureAvailable(30));
-    EXPECT_FALSE(decoder.ensureAvailable(31)); // the host refuses
+    InputWindow window(host.source);
+    EXPECT_TRUE(window.ensureAvailable(30));
+    EXPECT_FALSE(window.ensureAvailable(31)); // the host refuses
     EXPECT_EQ(host.calls.size(), 2u);
-    EXPECT_FALSE(decoder.ensureAvailable(51)); // past the file: the host is not asked
-    ASSERT_TRUE(decoder.seek(40, SeekOrigin::FromStart));
-    EXPECT_FALSE(decoder.ensureAvailable(0xFFFFFFF0u)); // an end that would wrap
+    EXPECT_FALSE(window.ensureAvailable(51)); // past the file: the host is not asked
+    ASSERT_TRUE(window.seek(40, SeekOrigin::FromStart));
+    EXPECT_FALSE(window.ensureAvailable(0xFFFFFFF0u)); // an end that would wrap
     EXPECT_EQ(host.calls.size(), 2u);
 }
 
@@ -57,22 +57,21 @@ TEST(InputWindow, SeekAcceptsTargetsInsideTheFileOnly) {
     };
     for (const SeekCase& c : cases) {
         NativeHost host(zeros(100), NativeHost::Delivery::Exact);
-        IffDecoder decoder(host.source);
-        decoder.readPos = decoder.source.data + c.start;
-        EXPECT_EQ(decoder.seek(c.offset, c.origin), c.accepted) << c.start << " " << c.offset;
-        EXPECT_EQ(decoder.readOffset(), c.after);
+        InputWindow window(host.source);
+        ASSERT_TRUE(window.skipTo(c.start));
+        EXPECT_EQ(window.seek(c.offset, c.origin), c.accepted) << c.start << " " << c.offset;
+        EXPECT_EQ(window.readOffset(), c.after);
         EXPECT_TRUE(host.calls.empty()); // seeking never asks the host
     }
 }
 
 TEST(InputWindow, ConstructionCopiesTheRecordAndCallsNothing) {
     NativeHost host(zeros(8), NativeHost::Delivery::Exact);
-    IffDecoder decoder(host.source);
-    EXPECT_EQ(decoder.source.reserved0, 0xAAAAAAAAu);
-    EXPECT_EQ(decoder.source.reserved4, 0xBBBBBBBBu);
-    EXPECT_EQ(decoder.readPos, host.buffer.get());
-    EXPECT_EQ(decoder.available, 0u);
-    EXPECT_EQ(decoder.rowBuffer, nullptr);
+    InputWindow window(host.source);
+    EXPECT_EQ(window.source.reserved0, 0xAAAAAAAAu);
+    EXPECT_EQ(window.source.reserved4, 0xBBBBBBBBu);
+    EXPECT_EQ(window.readPos, host.buffer.get());
+    EXPECT_EQ(window.available, 0u);
     EXPECT_TRUE(host.calls.empty());
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "decode/DecodePlan.h"
+#include "decode/Palette.h"
 #include "iff/IffDecoder.h"
 #include "plugin/Exports.h"
 #include "tests/support/NativeHost.h"
@@ -86,19 +88,23 @@ TEST(DecodeSetup, GeometryOfEachKindOfPicture) {
         NativeHost host(c.file);
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
-        IffDecoder& d = *image.decoder;
-        ASSERT_EQ(d.prepareDecode(), c.answer);
+        // The plan comes from the description alone: the host is not asked for anything.
+        const std::size_t callsBefore = host.calls.size();
+        DecodePlan plan;
+        ASSERT_EQ(planDecode(image.decoder->header, plan), c.answer);
+        EXPECT_EQ(host.calls.size(), callsBefore);
         if (c.answer != IDP_OK) {
-            EXPECT_EQ(d.rowBuffer, nullptr);
+            EXPECT_EQ(image.decoder->prepareDecode(), c.answer);
+            EXPECT_EQ(image.decoder->rows, nullptr);
             continue;
         }
-        EXPECT_EQ(d.output.bitsPerSample, c.bits);
-        EXPECT_EQ(d.output.samplesPerPixel, c.samples);
-        EXPECT_EQ(d.planeRowBytes, c.planeRow);
-        EXPECT_EQ(d.bodyRowBytes, c.bodyRow);
-        EXPECT_EQ(d.stride, c.stride);
-        EXPECT_EQ(d.rowBufferSize, c.rowBuffer);
-        EXPECT_EQ(d.paletteCount, c.palette);
+        EXPECT_EQ(plan.output.bitsPerSample, c.bits);
+        EXPECT_EQ(plan.output.samplesPerPixel, c.samples);
+        EXPECT_EQ(plan.planeRowBytes, c.planeRow);
+        EXPECT_EQ(plan.bodyRowBytes, c.bodyRow);
+        EXPECT_EQ(plan.stride, c.stride);
+        EXPECT_EQ(plan.rowBufferSize, c.rowBuffer);
+        EXPECT_EQ(plan.paletteCount, c.palette);
     }
 }
 
@@ -110,7 +116,7 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
     ASSERT_EQ(image.decoder->prepareDecode(), IDP_OK);
     std::uint8_t table[1024];
     std::memset(table, 0xEE, sizeof table);
-    ASSERT_EQ(image.decoder->buildPalette(table), IDP_OK);
+    ASSERT_EQ(buildPalette(image.decoder->header, image.decoder->plan, table), IDP_OK);
     EXPECT_EQ(Bytes(table, table + 17),
               (Bytes{0x00, 0x81, 0xFF, 0, 3, 2, 1, 0, 0x00, 0x40, 0x7F, 0, 1, 1, 0, 0, 0xEE}));
 
@@ -119,14 +125,14 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
     Opened rgb(rgbHost);
     ASSERT_EQ(rgb.decoder->prepareDecode(), IDP_OK);
     std::memset(table, 0xEE, sizeof table);
-    EXPECT_EQ(rgb.decoder->buildPalette(table), IDP_ERR_FAIL);
+    EXPECT_EQ(buildPalette(rgb.decoder->header, rgb.decoder->plan, table), IDP_ERR_FAIL);
     EXPECT_EQ(table[0], 0xEE);
 
     // An indexed one gets the grey ramp of 2^planes entries.
     NativeHost greyHost(form("ILBM", {bmhd(4, 1, 2), chunk("BODY", {})}));
     Opened grey(greyHost);
     ASSERT_EQ(grey.decoder->prepareDecode(), IDP_OK);
-    ASSERT_EQ(grey.decoder->buildPalette(table), IDP_OK);
+    ASSERT_EQ(buildPalette(grey.decoder->header, grey.decoder->plan, table), IDP_OK);
     EXPECT_EQ(Bytes(table, table + 16),
               (Bytes{0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0}));
 }
@@ -244,7 +250,7 @@ TEST(PageOutput, LayoutOfTheBlock) {
     Opened image(host);
     const PageResult page = decodePage(image.handle);
     ASSERT_EQ(page.answer, IDP_OK);
-    EXPECT_EQ(image.decoder->blockBytes, 140);
+    EXPECT_EQ(image.decoder->plan.blockBytes, 140);
     ASSERT_EQ(page.block.size(), 140u);
     const Bytes header(page.block.begin(), page.block.begin() + 40);
     EXPECT_EQ(header, (Bytes{40, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 1,  0, 8, 0, 0, 0, 0, 0,
@@ -303,7 +309,7 @@ TEST(PageOutput, HeightZeroAndStepsOutOfOrder) {
     EXPECT_EQ(page.answer, IDP_ERR_FAIL);
     EXPECT_TRUE(never.calls.empty());
     EXPECT_EQ(page.block.size(), 40u + 16);
-    EXPECT_EQ(image.decoder->blockBytes, 56);
+    EXPECT_EQ(image.decoder->plan.blockBytes, 56);
     EXPECT_EQ(IDP_PageDecodeStop(image.handle), IDP_OK);
 }
 

@@ -1,7 +1,7 @@
 // ByteRun1 expansion and row reading through the input window.
 #include <gtest/gtest.h>
 
-#include "iff/IffDecoder.h"
+#include "decode/StoredRows.h"
 #include "tests/support/NativeHost.h"
 
 namespace {
@@ -58,22 +58,20 @@ TEST(ByteRun1, ExpandsOneStoredRow) {
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         NativeHost host(c.stream, NativeHost::Delivery::Exact);
-        IffDecoder decoder(host.source);
-        decoder.storedRowBytes = c.rowBytes;
+        InputWindow window(host.source);
         Bytes target(16, 0xEE);
-        EXPECT_EQ(decoder.expandByteRun1(target.data(), c.keep), c.answer);
+        EXPECT_EQ(expandByteRun1(window, c.rowBytes, target.data(), c.keep), c.answer);
         EXPECT_EQ(Bytes(target.begin(), target.begin() + long(c.row.size())), c.row);
-        EXPECT_EQ(decoder.readOffset(), c.consumed);
+        EXPECT_EQ(window.readOffset(), c.consumed);
     }
 }
 
 TEST(ByteRun1, AsksForEachControlFillAndLiteralAsItIsReached) {
     NativeHost host({0x02, 0xAA, 0xBB, 0xCC, 0xFD, 0x11, 0x00, 0x22, 0x99},
                     NativeHost::Delivery::Exact);
-    IffDecoder decoder(host.source);
-    decoder.storedRowBytes = 8;
+    InputWindow window(host.source);
     Bytes target(8);
-    ASSERT_EQ(decoder.expandByteRun1(target.data(), 8), IDP_OK);
+    ASSERT_EQ(expandByteRun1(window, 8, target.data(), 8), IDP_OK);
     std::vector<std::uint32_t> ends;
     for (const auto& call : host.calls)
         ends.push_back(call.end);

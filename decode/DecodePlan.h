@@ -1,0 +1,50 @@
+// The decode plan: output geometry, palette size, buffer sizes and the kind of pixel storage,
+// computed from the header's description alone, without touching the host.
+#pragma once
+
+#include <cstdint>
+
+#include "iff/PictureHeader.h"
+#include "plugin/ResultCodes.h"
+
+struct PixelKind;
+
+struct DecodePlan {
+    const PixelKind* kind = nullptr; // the way the picture stores its pixels
+    PageInfo output{};               // what the DIB holds
+    std::int32_t paletteCount = 0;   // entries of the DIB colour table
+    std::int32_t stride = 0;         // bytes of one DIB row
+    std::int32_t pixelRowBytes = 0;  // bytes a row source writes at its destination
+    std::int32_t rowBufferSize = 0;  // room of each row, in the block and in the step buffer
+    std::int32_t blockBytes = 0;     // the page bitmap's memory block
+    std::int32_t workBufferSize = 0; // the row source's own buffer (the plane buffer of rows)
+
+    // Kinds that store whole rows of bitplanes or bytes.
+    std::int32_t planeRowBytes = 0;  // one plane of one row, padded to 16 bits
+    std::int32_t bodyRowBytes = 0;   // all planes of one row, the mask included
+    std::int32_t storedRowBytes = 0; // one row as it lies in the file, before compression
+};
+
+// The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,
+// IDP_ERR_BAD_DATA for sizes that cannot be decoded.
+IdpResult planDecode(const PictureHeader& header, DecodePlan& plan);
+
+// Helpers for the kinds' planning.
+
+// What every picture described by a bitmap header needs: a size that is not negative and at
+// least one colour plane.
+IdpResult checkBitmapHeader(const PictureHeader& header);
+
+// The output and palette of a picture described by a bitmap header: 1 bit per pixel for one
+// plane (unless `chunky`), 8-bit samples otherwise, the colour map's entries (doubled for
+// Extra-Half-Brite) or a grey ramp when an indexed picture has none.
+void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan);
+
+// Stride, row room and block size from the output and palette, each row given at least
+// `rowRoom` bytes; IDP_ERR_BAD_DATA when a size does not fit in 31 bits.
+IdpResult planPage(DecodePlan& plan, std::int64_t rowRoom);
+
+// Sizes of a picture stored as whole rows of padded plane rows, each stored row
+// `storedRowBytes` bytes; the work buffer holds one row of planes.
+IdpResult planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes,
+                         DecodePlan& plan);

@@ -1,0 +1,30 @@
+// A row source turns one way of storing pixels into DIB rows, top row first. Page output drives
+// it without knowing the kind; each kind lives in a file of its own under kinds/.
+#pragma once
+
+#include <cstdint>
+
+#include "decode/DecodePlan.h"
+#include "iff/InputWindow.h"
+#include "iff/PictureHeader.h"
+
+class RowSource {
+  public:
+    virtual ~RowSource() = default;
+    // Allocates the source's buffers and readies it for row 0; the read position stands on the
+    // first stored byte. Answers IDP_OK or IDP_ERR_FAIL.
+    virtual IdpResult start() = 0;
+    // Writes output row `row` (rows come in order from 0) at `destination`: plan.pixelRowBytes
+    // bytes of pixels, in room for plan.rowBufferSize. Answers IDP_OK, IDP_ERR_READ or
+    // IDP_ERR_BAD_DATA; after a failure no later row is asked for.
+    virtual IdpResult produceRow(std::int32_t row, std::uint8_t* destination) = 0;
+};
+
+// One way of storing pixels: which described pictures use it, their plan, and their row source.
+struct PixelKind {
+    bool (*matches)(const PictureHeader& header);
+    // The kind's checks and sizes; answers a failure code for a picture it cannot decode.
+    IdpResult (*plan)(const PictureHeader& header, DecodePlan& plan);
+    // A row source over the window for a planned picture, or null when memory runs out.
+    RowSource* (*create)(InputWindow& window, const PictureHeader& header, const DecodePlan& plan);
+};

@@ -1,0 +1,78 @@
+// PBM rows: one byte per pixel, padded to an even width (and a mask plane after them), plain or
+// ByteRun1; the bytes are palette indices, or HAM codes.
+#include <memory>
+#include <new>
+
+#include "decode/Palette.h"
+#include "decode/PixelKernels.h"
+#include "decode/RowSource.h"
+#include "decode/StoredRows.h"
+
+namespace {
+
+class ChunkyRows final : public RowSource {
+  public:
+    ChunkyRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+        : window_(window), header_(header), plan_(plan) {}
+
+    IdpResult start() override {
+        pixels_.reset(new (std::nothrow) std::uint8_t[std::size_t(plan_.workBufferSize)]);
+        if (pixels_ == nullptr)
+            return IDP_ERR_FAIL;
+        loadHamColours(header_, hamColours_);
+        return IDP_OK;
+    }
+
+    IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+        const bool compressed = header_.compression == 1;
+        // Indices go straight to the destination; the pad byte and a mask plane are consumed
+        // without touching the row before it.
+        if (header_.ham == HamMode::None)
+            return readStoredRow(window_, compressed, plan_.storedRowBytes, destination,
+                                 plan_.pixelRowBytes);
+        const std::int32_t width = header_.info.width;
+        const IdpResult read =
+            readStoredRow(window_, compressed, plan_.storedRowBytes, pixels_.get(), width);
+        if (read != IDP_OK)
+            return read;
+        convertHamChunkyRow(pixels_.get(), header_.ham == HamMode::Ham6 ? 4 : 6, width, hamColours_,
+                            destination);
+        return IDP_OK;
+    }
+
+  private:
+    InputWindow& window_;
+    const PictureHeader& header_;
+    const DecodePlan& plan_;
+    std::unique_ptr<std::uint8_t[]> pixels_;
+    std::uint32_t hamColours_[64] = {};
+};
+
+bool matches(const PictureHeader& header) { return header.type == GroupType::Pbm && !header.tiled; }
+
+IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+    const IdpResult checked = checkBitmapHeader(header);
+    if (checked != IDP_OK)
+        return checked;
+    if (header.ham == HamMode::None && header.info.samplesPerPixel != 1)
+        return IDP_ERR_UNSUPPORTED; // one byte per pixel cannot hold true colour
+    planBitmapOutput(header, true, plan);
+    const std::int64_t width = header.info.width;
+    const std::int64_t planeRow = (width + 15) / 16 * 2;
+    const IdpResult sized =
+        planStoredRows(header, (width + 1) / 2 * 2 + header.maskPlane * planeRow, plan);
+    if (sized != IDP_OK)
+        return sized;
+    // HAM rows are converted from the work buffer, which must hold a byte per pixel.
+    if (header.ham != HamMode::None && width > plan.workBufferSize)
+        plan.workBufferSize = std::int32_t(width);
+    return IDP_OK;
+}
+
+RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
+    return new (std::nothrow) ChunkyRows(window, header, plan);
+}
+
+} // namespace
+
+extern const PixelKind kChunkyRows{matches, plan, create};
