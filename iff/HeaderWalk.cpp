@@ -1,22 +1,11 @@
 #include "iff/HeaderWalk.h"
 
 #include "iff/ByteOrder.h"
+#include "iff/Chunks.h"
 
 namespace {
 
 constexpr std::uint32_t kHamBit = 0x800;
-
-// A chunk's data plus the pad byte that follows an odd size.
-std::uint64_t storedLength(std::uint32_t size) { return std::uint64_t(size) + (size & 1u); }
-
-struct Chunk {
-    std::uint32_t size;
-    std::uint32_t dataStart;
-};
-
-IdpResult skipChunk(InputWindow& window, const Chunk& chunk) {
-    return window.skipTo(chunk.dataStart + storedLength(chunk.size)) ? IDP_OK : IDP_ERR_READ;
-}
 
 IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size < 20)
@@ -31,7 +20,12 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_BAD_DATA;
 
     PageInfo& info = header.info;
+    header.planes = planes;
+    header.masking = masking;
     header.compression = compression;
+    header.transparentColour = readBe16(bmhd + 12);
+    header.xAspect = bmhd[14];
+    header.yAspect = bmhd[15];
     info.reserved24 = 0;
     header.maskPlane = masking == 1 ? 1 : 0;
     header.bodyPlanes = planes + header.maskPlane;
@@ -88,22 +82,52 @@ IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
+struct GroupKind {
+    char id[5];
+    GroupType type;
+};
+
+constexpr GroupKind kGroupTypes[] = {
+    {"ILBM", GroupType::Ilbm},
+    {"PBM ", GroupType::Pbm},
+    {"CIMG", GroupType::Cimg},
+};
+
 IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
     if (!window.ensureAvailable(12))
         return IDP_ERR_UNKNOWN_FORMAT;
     const std::uint8_t* group = window.readPos;
     if (!isId(group, "FORM") && !isId(group, "FOR4"))
         return IDP_ERR_UNKNOWN_FORMAT;
-    if (isId(group + 8, "ILBM"))
-        header.type = GroupType::Ilbm;
-    else if (isId(group + 8, "PBM "))
-        header.type = GroupType::Pbm;
-    else if (isId(group + 8, "CIMG"))
-        header.type = GroupType::Cimg;
-    else
-        return IDP_ERR_UNKNOWN_FORMAT;
-    window.advance(12);
-    return IDP_OK;
+    for (const GroupKind& kind : kGroupTypes) {
+        if (isId(group + 8, kind.id)) {
+            header.type = kind.type;
+            window.advance(12);
+            return IDP_OK;
+        }
+    }
+    return IDP_ERR_UNKNOWN_FORMAT;
+}
+
+struct ChunkHandler {
+    char id[5];
+    ChunkReader read;
+    bool describes; // a bitmap header: without one the walk describes nothing
+};
+
+// The chunks the walk reads before the pixel data; every other chunk is skipped.
+constexpr ChunkHandler kChunkHandlers[] = {
+    {"BMHD", readBmhd, true},
+    {"TBHD", readTbhd, true},
+    {"CMAP", readCmap, false},
+    {"CAMG", readCamg, false},
+};
+
+const ChunkHandler* handlerFor(const std::uint8_t* id) {
+    for (const ChunkHandler& handler : kChunkHandlers)
+        if (isId(id, handler.id))
+            return &handler;
+    return nullptr;
 }
 
 // A HAM picture is described as 4-bit RGB, whatever its planes.
@@ -143,17 +167,11 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
         window.advance(8);
         const Chunk chunk{readBe32(id + 4), window.readOffset()};
 
-        IdpResult handled = IDP_OK;
-        if (isId(id, "BMHD")) {
-            handled = readBmhd(window, header, chunk);
-            described = true;
-        } else if (isId(id, "TBHD")) {
-            handled = readTbhd(window, header, chunk);
-            described = true;
-        } else if (isId(id, "CMAP")) {
-            handled = readCmap(window, header, chunk);
-        } else if (isId(id, "CAMG")) {
-            handled = readCamg(window, header, chunk);
+        if (const ChunkHandler* handler = handlerFor(id)) {
+            const IdpResult handled = handler->read(window, header, chunk);
+            described = described || handler->describes;
+            if (handled != IDP_OK)
+                return handled;
         } else if (isId(id, "BODY")) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
             break;
@@ -170,8 +188,6 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
         } else if (skipChunk(window, chunk) != IDP_OK) {
             return IDP_ERR_BAD_DATA;
         }
-        if (handled != IDP_OK)
-            return handled;
     }
     if (!described)
         return IDP_ERR_FAIL;

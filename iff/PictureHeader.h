@@ -23,9 +23,13 @@ struct PictureHeader {
 
     // The bitmap header (BMHD, or TBHD for a tiled picture).
     bool tiled = false;           // a TBHD chunk described the picture
+    std::int32_t planes = 0;      // the bitmap header's plane count, the mask plane not included
+    std::int32_t masking = 0;     // 0 none, 1 mask plane, 2 transparent colour, 3 lasso
     std::int32_t compression = 0; // 0 none, 1 ByteRun1 (or the TBHD's run-length flag)
-    std::int32_t maskPlane = 0;   // 1 when a mask plane follows the colour planes
-    std::int32_t bodyPlanes = 0;  // stored planes: colour planes plus the mask plane
+    std::int32_t transparentColour = 0;
+    std::int32_t xAspect = 0, yAspect = 0; // pixel shape; 0 when unknown
+    std::int32_t maskPlane = 0;            // 1 when a mask plane follows the colour planes
+    std::int32_t bodyPlanes = 0;           // stored planes: colour planes plus the mask plane
 
     std::uint32_t viewMode = 0; // CAMG
     HamMode ham = HamMode::None;

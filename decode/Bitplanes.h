@@ -1,0 +1,27 @@
+// What every bitplane picture shares, however its planes are stored (interleaved rows,
+// contiguous planes, vertical runs): its plan and the conversion of one row of planes into DIB
+// pixels (palette indices, 24-bit colour or HAM).
+#pragma once
+
+#include <cstdint>
+
+#include "decode/DecodePlan.h"
+#include "iff/PictureHeader.h"
+
+// The plan of a bitplane picture whose stored rows are `storedRowBytes` bytes; refuses pictures
+// with fewer planes than their kind of colour reads.
+IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
+                              DecodePlan& plan);
+
+class PlaneConverter {
+  public:
+    void start(const PictureHeader& header, const DecodePlan& plan);
+    // Converts output row `row` from its planes (plane k at planes + k * plan.planeRowBytes)
+    // into plan.pixelRowBytes bytes at `destination`.
+    void convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination) const;
+
+  private:
+    const PictureHeader* header_ = nullptr;
+    const DecodePlan* plan_ = nullptr;
+    std::uint32_t hamColours_[64] = {};
+};
