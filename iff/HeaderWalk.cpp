@@ -2,10 +2,22 @@
 
 #include "iff/ByteOrder.h"
 #include "iff/Chunks.h"
+#include "iff/DeepChunks.h"
 
 namespace {
 
 constexpr std::uint32_t kHamBit = 0x800;
+
+// The chunks that describe a group's picture, and the one its pixel data is in: bitmap headers
+// and BODY, or the DEEP chunks and the first DBOD.
+enum class ChunkFamily { Bitmap, Deep };
+
+// ByteRun1 for every bitmap picture; the run records of RGBN and RGB8 in their own groups only.
+bool knownCompression(GroupType type, int compression) {
+    if (compression == 4)
+        return type == GroupType::Rgbn || type == GroupType::Rgb8;
+    return compression <= 1;
+}
 
 IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size < 20)
@@ -16,7 +28,7 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     const int planes = bmhd[8];
     const int masking = bmhd[9];
     const int compression = bmhd[10];
-    if (compression > 1 || masking > 3)
+    if (!knownCompression(header.type, compression) || masking > 3)
         return IDP_ERR_BAD_DATA;
 
     PageInfo& info = header.info;
@@ -82,16 +94,33 @@ IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
+IdpResult describeHam(PictureHeader& header);
+IdpResult describeRunLengthRgb(PictureHeader& header);
+
 struct GroupKind {
     char id[5];
     GroupType type;
+    ChunkFamily family = ChunkFamily::Bitmap;
+    // What the walk adds to the description once it has reached the pixel data.
+    IdpResult (*describe)(PictureHeader& header) = describeHam;
 };
 
 constexpr GroupKind kGroupTypes[] = {
     {"ILBM", GroupType::Ilbm},
     {"PBM ", GroupType::Pbm},
     {"CIMG", GroupType::Cimg},
+    {"RGBN", GroupType::Rgbn, ChunkFamily::Bitmap, describeRunLengthRgb},
+    {"RGB8", GroupType::Rgb8, ChunkFamily::Bitmap, describeRunLengthRgb},
+    {"DEEP", GroupType::Deep, ChunkFamily::Deep, describeDeep},
+    {"TVPP", GroupType::Tvpp, ChunkFamily::Deep, describeDeep},
 };
+
+const GroupKind& groupKind(GroupType type) {
+    for (const GroupKind& kind : kGroupTypes)
+        if (kind.type == type)
+            return kind;
+    return kGroupTypes[0];
+}
 
 IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
     if (!window.ensureAvailable(12))
@@ -112,7 +141,8 @@ IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
 struct ChunkHandler {
     char id[5];
     ChunkReader read;
-    bool describes; // a bitmap header: without one the walk describes nothing
+    bool describes; // a picture header: without one the walk describes nothing
+    ChunkFamily family = ChunkFamily::Bitmap;
 };
 
 // The chunks the walk reads before the pixel data; every other chunk is skipped.
@@ -121,11 +151,16 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {"TBHD", readTbhd, true},
     {"CMAP", readCmap, false},
     {"CAMG", readCamg, false},
+    {"DGBL", readDgbl, true, ChunkFamily::Deep},
+    {"DPEL", readDpel, false, ChunkFamily::Deep},
+    {"DLOC", readDloc, false, ChunkFamily::Deep},
+    {"TVDC", readTvdc, false, ChunkFamily::Deep},
 };
 
-const ChunkHandler* handlerFor(const std::uint8_t* id) {
+// A group reads the chunks of its own family only; the others are skipped.
+const ChunkHandler* handlerFor(const std::uint8_t* id, ChunkFamily family) {
     for (const ChunkHandler& handler : kChunkHandlers)
-        if (isId(id, handler.id))
+        if (handler.family == family && isId(id, handler.id))
             return &handler;
     return nullptr;
 }
@@ -149,6 +184,16 @@ IdpResult describeHam(PictureHeader& header) {
     return IDP_OK;
 }
 
+// RGBN and RGB8 keep their colours in run records, 4 or 8 bits a component whatever the BMHD's
+// plane count says; both give 8-bit RGB.
+IdpResult describeRunLengthRgb(PictureHeader& header) {
+    PageInfo& info = header.info;
+    info.colorKind = IDP_COLOR_RGB;
+    info.bitsPerSample = 8;
+    info.samplesPerPixel = 3;
+    return IDP_OK;
+}
+
 } // namespace
 
 IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
@@ -157,8 +202,9 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
     if (typed != IDP_OK)
         return typed;
 
-    // The walk stops at the first handler that fails; without a BMHD or TBHD it describes
-    // nothing, whatever else it handled.
+    // The walk stops at the first handler that fails; without a picture header (BMHD, TBHD,
+    // DGBL) it describes nothing, whatever else it handled.
+    const GroupKind& group = groupKind(header.type);
     bool described = false;
     for (;;) {
         if (!window.ensureAvailable(8))
@@ -167,12 +213,12 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
         window.advance(8);
         const Chunk chunk{readBe32(id + 4), window.readOffset()};
 
-        if (const ChunkHandler* handler = handlerFor(id)) {
+        if (const ChunkHandler* handler = handlerFor(id, group.family)) {
             const IdpResult handled = handler->read(window, header, chunk);
             described = described || handler->describes;
             if (handled != IDP_OK)
                 return handled;
-        } else if (isId(id, "BODY")) {
+        } else if (isId(id, group.family == ChunkFamily::Deep ? "DBOD" : "BODY")) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
             break;
         } else if (isId(id, "FOR4")) {
@@ -192,9 +238,9 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
     if (!described)
         return IDP_ERR_FAIL;
 
-    const IdpResult ham = describeHam(header);
-    if (ham != IDP_OK)
-        return ham;
+    const IdpResult colour = group.describe(header);
+    if (colour != IDP_OK)
+        return colour;
     header.pixelDataOffset = window.readOffset();
     return IDP_OK;
 }

@@ -6,7 +6,7 @@
 
 #include "plugin/Records.h"
 
-enum class GroupType : std::int32_t { Ilbm, Pbm, Cimg };
+enum class GroupType : std::int32_t { Ilbm, Pbm, Cimg, Rgbn, Rgb8, Deep, Tvpp };
 
 enum class HamMode : std::int32_t { None = 0, Ham6 = 1, Ham8 = 2 };
 
@@ -15,6 +15,25 @@ struct ChunkPlace {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
     bool found = false;
+};
+
+// One element of a DEEP pixel as DPEL lists it: what it holds and how many bits it takes.
+struct DeepElement {
+    std::uint16_t type = 0; // 1 red, 2 green, 3 blue, 4 alpha, 17 premultiplied alpha, ...
+    std::uint16_t depth = 0;
+};
+
+// What the chunks of a DEEP or TVPaint picture say beyond its size and compression, which DGBL
+// and DLOC give to the description's size and `compression` (0 none, 1 run-length, 5 TVDC).
+struct DeepHeader {
+    static constexpr std::uint32_t kMaxElements = 8;
+    bool elementsFound = false;     // a DPEL chunk was read
+    std::uint32_t elementCount = 0; // as DPEL says; only the first kMaxElements are kept
+    DeepElement elements[kMaxElements];
+    bool located = false; // a DLOC chunk gave the size of the pixel data, overriding DGBL's
+    std::int32_t locatedWidth = 0, locatedHeight = 0;
+    bool deltasFound = false;     // a TVDC chunk was read
+    std::uint8_t deltas[16] = {}; // the TVDC table; only each entry's low byte matters
 };
 
 struct PictureHeader {
@@ -40,4 +59,6 @@ struct PictureHeader {
 
     ChunkPlace pixelData;              // the BODY, or the tile group of a tiled picture
     std::uint32_t pixelDataOffset = 0; // where the first stored row starts
+
+    DeepHeader deep; // DEEP and TVPaint pictures; their pixel data is the first DBOD
 };

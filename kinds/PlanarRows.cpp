@@ -45,7 +45,9 @@ class PlanarRows final : public RowSource {
     PlaneConverter converter_;
 };
 
-bool matches(const PictureHeader& header) { return header.type != GroupType::Pbm && !header.tiled; }
+bool matches(const PictureHeader& header) {
+    return (header.type == GroupType::Ilbm || header.type == GroupType::Cimg) && !header.tiled;
+}
 
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;

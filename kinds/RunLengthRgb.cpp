@@ -1,0 +1,103 @@
+// RGBN and RGB8 pictures: one stream of run records over the whole picture in row order, each a
+// colour and a count (RGBN a 16-bit word of 4-bit red, green, blue, the genlock bit and a 3-bit
+// count; RGB8 8-bit red, green, blue and a byte of the genlock bit and a 7-bit count). A count
+// of 0 is extended by the byte that follows, and a byte of 0 by the 16-bit word after it. Runs
+// carry on into the next row; the genlock bit is not shown.
+#include <new>
+
+#include "decode/ChunkStream.h"
+#include "decode/RgbPixels.h"
+#include "decode/RowSource.h"
+#include "iff/ByteOrder.h"
+
+namespace {
+
+constexpr std::int32_t kRunRecords = 4;
+
+class RunLengthRgb final : public RowSource {
+  public:
+    RunLengthRgb(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+        : stream_(window, header.pixelData), wide_(header.type == GroupType::Rgb8),
+          width_(std::uint32_t(plan.output.width)) {}
+
+    IdpResult start() override { return IDP_OK; }
+
+    // Rows take what they need of the current run and read records until they are full; the
+    // rest of a run waits for the next row, and what is left after the last row is dropped.
+    IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+        std::uint32_t x = 0;
+        while (x < width_) {
+            if (left_ == 0) {
+                const IdpResult read = readRecord();
+                if (read != IDP_OK)
+                    return read;
+                continue;
+            }
+            const std::uint32_t count = left_ < width_ - x ? left_ : width_ - x;
+            fillBgr(destination + 3 * std::size_t(x), count, colour_);
+            x += count;
+            left_ -= count;
+        }
+        return IDP_OK;
+    }
+
+  private:
+    // The next record's colour and count. A count that comes out 0 even after both extensions
+    // is an empty run, passed over as netpbm does.
+    IdpResult readRecord() {
+        const std::uint32_t recordBytes = wide_ ? 4 : 2;
+        IdpResult read = stream_.need(recordBytes);
+        if (read != IDP_OK)
+            return read;
+        const std::uint8_t* record = stream_.data();
+        if (wide_) {
+            colour_ = {record[2], record[1], record[0]};
+            left_ = record[3] & 0x7Fu;
+        } else {
+            const std::uint32_t word = readBe16(record);
+            colour_ = {expand4(word >> 4), expand4(word >> 8), expand4(word >> 12)};
+            left_ = word & 7u;
+        }
+        stream_.take(recordBytes);
+        if (left_ != 0)
+            return IDP_OK;
+        if ((read = stream_.need(1)) != IDP_OK)
+            return read;
+        left_ = *stream_.data();
+        stream_.take(1);
+        if (left_ != 0)
+            return IDP_OK;
+        if ((read = stream_.need(2)) != IDP_OK)
+            return read;
+        left_ = readBe16(stream_.data());
+        stream_.take(2);
+        return IDP_OK;
+    }
+
+    // A 4-bit component to 8 bits: 0 stays black, 15 becomes full.
+    static std::uint8_t expand4(std::uint32_t nibble) { return std::uint8_t((nibble & 15u) * 17u); }
+
+    ChunkStream stream_;
+    const bool wide_;
+    const std::uint32_t width_;
+    Bgr colour_{};
+    std::uint32_t left_ = 0; // pixels of the current run not yet placed
+};
+
+bool matches(const PictureHeader& header) {
+    return header.type == GroupType::Rgbn || header.type == GroupType::Rgb8;
+}
+
+IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+    if (header.compression != kRunRecords || header.tiled)
+        return IDP_ERR_UNSUPPORTED;
+    return planRgbPage(header, plan);
+}
+
+RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
+    return new (std::nothrow) RunLengthRgb(window, header, plan);
+}
+
+} // namespace
+
+extern const PixelKind kRunLengthRgb{matches, plan, create};
