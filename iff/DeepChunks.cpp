@@ -63,7 +63,7 @@ IdpResult readTvdc(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_READ;
     DeepHeader& deep = header.deep;
     for (int i = 0; i < 16; ++i)
-        deep.deltas[i] = window.readPos[2 * i + 1];
+        deep.deltas[i] = readBe16(window.readPos + 2 * i);
     deep.deltasFound = true;
     return skipChunk(window, chunk);
 }

@@ -32,8 +32,8 @@ struct DeepHeader {
     DeepElement elements[kMaxElements];
     bool located = false; // a DLOC chunk gave the size of the pixel data, overriding DGBL's
     std::int32_t locatedWidth = 0, locatedHeight = 0;
-    bool deltasFound = false;     // a TVDC chunk was read
-    std::uint8_t deltas[16] = {}; // the TVDC table; only each entry's low byte matters
+    bool deltasFound = false;      // a TVDC chunk was read
+    std::uint16_t deltas[16] = {}; // the TVDC table: 0 starts a repeat, others add their low byte
 };
 
 struct PictureHeader {

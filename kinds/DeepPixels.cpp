@@ -211,9 +211,10 @@ class DeepPixels final : public RowSource {
         return IDP_OK;
     }
 
-    // One element's samples of a row, from 0: nibble n adds table[n] to the running value and
-    // gives it, or, where table[n] is 0, the next nibble k gives it k + 1 times (cut at the
-    // row's end). The stream ends on a byte boundary.
+    // One element's samples of a row, from 0: nibble n adds the low byte of table[n] to the
+    // running value and gives it, or, where table[n] is 0 (all 16 bits, as FFmpeg reads it), the
+    // next nibble k gives it k + 1 times (cut at the row's end). The stream ends on a byte
+    // boundary.
     IdpResult readDeltaStream(int channel, std::uint8_t* destination) {
         Nibbles nibbles(stream_);
         std::uint8_t value = 0;
@@ -223,7 +224,7 @@ class DeepPixels final : public RowSource {
             IdpResult read = nibbles.next(nibble);
             if (read != IDP_OK)
                 return read;
-            const std::uint8_t delta = header_.deep.deltas[nibble];
+            const std::uint32_t delta = header_.deep.deltas[nibble];
             std::uint32_t count = 1;
             if (delta != 0) {
                 value = std::uint8_t(value + delta);

@@ -115,6 +115,13 @@ std::vector<WalkCase> walkCases() {
         {"TBHD compression 2", group("FOR4", "CIMG", {tbhd(2, 2, 2), kBody}), IDP_ERR_BAD_DATA},
         {"TBHD of 23 bytes", group("FOR4", "CIMG", {chunk("TBHD", Bytes(23, 0)), kBody}),
          IDP_ERR_BAD_DATA},
+        {"RGBN: 8-bit RGB whatever the planes", form("RGBN", {bmhd(5, 2, 13, 0, 4), kBody}), IDP_OK,
+         IDP_COLOR_RGB, 5, 2, 8, 3, 13},
+        {"RGB8 with a HAM mode is not HAM",
+         form("RGB8", {bmhd(5, 2, 25, 0, 4), camg(kCamgHam), kBody}), IDP_OK, IDP_COLOR_RGB, 5, 2,
+         8, 3, 25},
+        {"compression 4 outside RGBN and RGB8", form("ILBM", {bmhd(4, 4, 24, 0, 4), kBody}),
+         IDP_ERR_BAD_DATA},
     };
     // The nested RGBA group leaves the read position on the RGBA chunk's header.
     for (WalkCase& c : cases)

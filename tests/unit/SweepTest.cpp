@@ -7,6 +7,7 @@
 
 #include "plugin/Exports.h"
 #include "tests/support/NativeHost.h"
+#include "tests/support/TrueColourPictures.h"
 #include "tests/unit/DecodeFixtures.h"
 
 #if defined(__has_feature)
@@ -94,6 +95,20 @@ TEST(Sweep, EveryPrefixOfEveryPicture) {
     }
 }
 
+// A true-colour picture decodes whole exactly when the file holds the last byte its rows need.
+TEST(Sweep, EveryPrefixOfEveryTrueColourPicture) {
+    for (const truecolour::Picture& p : truecolour::catalogue()) {
+        SCOPED_TRACE(p.name);
+        for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
+            const Bytes prefix(p.file.begin(), p.file.begin() + long(cut));
+            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
+            // Steps go one past the last row, which answers IDP_ERR_FAIL after a whole picture.
+            const bool whole = out.decode == IDP_OK && out.lastStep == IDP_ERR_FAIL;
+            ASSERT_EQ(whole, cut >= p.rowEnds.back()) << "cut at " << cut;
+        }
+    }
+}
+
 // File offsets of the group's size and of every chunk size field inside it, nested groups too.
 void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
                        std::vector<std::size_t>& offsets) {
@@ -122,6 +137,8 @@ TEST(Sweep, EveryChunkSizeFieldBent) {
                                        iff::cmap({{1, 2, 3}, {4, 5, 6}}),
                                        iff::form("ILBM", {iff::chunk("ANNO", Bytes(2))}),
                                        iff::body({Bytes(6, 0x5A), Bytes(6, 0xA5)}, false)}));
+    for (const truecolour::Picture& p : truecolour::catalogue())
+        files.push_back(p.file);
     for (const Bytes& file : files) {
         std::vector<std::size_t> offsets;
         collectSizeFields(file, 0, file.size(), offsets);
@@ -170,6 +187,23 @@ TEST(Sweep, HostileHeaders) {
         {"32 planes", iff::form("ILBM", {iff::bmhd(4, 2, 32), tinyBody}), IDP_ERR_READ},
         {"255 planes and a mask", iff::form("ILBM", {iff::bmhd(4, 2, 255, 1), tinyBody}),
          IDP_ERR_READ},
+        {"RGB8 65535 square", iff::form("RGB8", {iff::bmhd(65535, 65535, 25, 0, 4), tinyBody}),
+         IDP_ERR_BAD_DATA},
+        {"RGBN 16384 x 8192, three runs",
+         iff::form("RGBN", {iff::bmhd(16384, 8192, 13, 0, 4), tinyBody}), IDP_ERR_BAD_DATA},
+        {"DEEP 65535 square",
+         iff::form("DEEP", {iff::dgbl(65535, 65535, 1), iff::dpel(truecolour::rgba8()),
+                            iff::chunk("DBOD", Bytes(6, 0x11))}),
+         IDP_ERR_BAD_DATA},
+        {"DEEP 16384 x 8192, a literal run past the data",
+         iff::form("DEEP", {iff::dgbl(16384, 8192, 1), iff::dpel(truecolour::rgba8()),
+                            iff::chunk("DBOD", Bytes(6, 0x11))}),
+         IDP_ERR_BAD_DATA},
+        {"TVPP 16384 x 8192, deltas past the data",
+         iff::form("TVPP",
+                   {iff::dgbl(16384, 8192, 5), iff::dpel(truecolour::argb8()),
+                    iff::tvdc(truecolour::deltaTable()), iff::chunk("DBOD", Bytes(6, 0x11))}),
+         IDP_ERR_BAD_DATA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
