@@ -1,8 +1,9 @@
 // iffconvert: decodes an IFF picture through the Quorvane plug-in and writes it as a BMP file,
-// or prints the picture's description as the plug-in reports it.
+// or prints the picture's description as the plug-in reports it. With --arriving the file
+// arrives while it is decoded: the plug-in gets exactly the bytes it asks for, when it asks.
 //
 //   iffconvert --info PICTURE
-//   iffconvert [--rows] PICTURE OUT.bmp
+//   iffconvert [--rows] [--arriving] PICTURE OUT.bmp
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,18 +131,21 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool info = false;
     bool rows = false;
+    bool arriving = false;
     std::vector<std::string> files;
     for (const std::string& a : args) {
         if (a == "--info")
             info = true;
         else if (a == "--rows")
             rows = true;
+        else if (a == "--arriving")
+            arriving = true;
         else
             files.push_back(a);
     }
     if ((info && files.size() != 1) || (!info && files.size() != 2)) {
         std::fprintf(stderr, "usage: iffconvert --info PICTURE\n"
-                             "       iffconvert [--rows] PICTURE OUT.bmp\n");
+                             "       iffconvert [--rows] [--arriving] PICTURE OUT.bmp\n");
         return 2;
     }
 
@@ -156,6 +160,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "iffconvert: cannot read %s\n", files[0].c_str());
         return 1;
     }
+    if (arriving)
+        file.delivery = host::Delivery::Arriving;
     std::uint32_t handle = 0;
     const std::int32_t opened =
         plugIn.openImage(host::addr(file.streamSource()), host::addr(&handle));
