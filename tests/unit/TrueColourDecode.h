@@ -97,8 +97,9 @@ inline void expectDecodes(const Picture& p, NativeHost::Delivery delivery) {
     EXPECT_EQ(d.pageRows, rows);
     EXPECT_EQ(d.steps, std::vector<IdpResult>(std::size_t(p.height), IDP_OK));
     EXPECT_EQ(d.stepRows, rows);
-    if (delivery == NativeHost::Delivery::Exact)
+    if (delivery == NativeHost::Delivery::Exact) {
         EXPECT_EQ(d.grantedAfterStep, p.rowEnds);
+    }
 }
 
 } // namespace truecolour
