@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/IffBuilder.h"
+#include "tests/support/TrueColourPictures.h"
 
 namespace seeds {
 
@@ -162,6 +163,11 @@ inline std::vector<Picture> pictures() {
     all.push_back({"width1", picture({1, 2, 1}, {}, 25)});
     all.push_back({"planes32", picture({3, 2, 32}, {}, 26)});
     all.push_back({"planes0", picture({5, 2, 0}, {}, 27)});
+    for (const truecolour::Picture& p : truecolour::catalogue())
+        all.push_back({"truecolour-" + p.name, p.file});
+    all.push_back({"rgb8-empty-records",
+                   iff::form("RGB8", {iff::bmhd(3, 2, 25, 0, 4),
+                                      iff::chunk("BODY", {1, 2, 3, 0, 0, 0, 0, 4, 5, 6, 0x86})})});
     return all;
 }
 
@@ -180,7 +186,16 @@ inline std::vector<Picture> claims() {
             {"claim-65535x1-p255", claim(65535, 1, 255)},
             {"claim-tbhd-huge",
              iff::group("FOR4", "CIMG",
-                        {iff::tbhd(0xFFFFFFFFu, 0x80000000u, 1), iff::chunk("BODY", {})})}};
+                        {iff::tbhd(0xFFFFFFFFu, 0x80000000u, 1), iff::chunk("BODY", {})})},
+            {"claim-rgb8-16384x8192", iff::form("RGB8", {iff::bmhd(16384, 8192, 25, 0, 4),
+                                                         iff::chunk("BODY", {1, 2, 3, 0})})},
+            {"claim-deep-65535x65535",
+             iff::form("DEEP", {iff::dgbl(65535, 65535, 1), iff::dpel(truecolour::rgba8()),
+                                iff::chunk("DBOD", Bytes(8, 0x81))})},
+            {"claim-tvpp-8192x4096-tvdc",
+             iff::form("TVPP",
+                       {iff::dgbl(8192, 4096, 5), iff::dpel(truecolour::argb8()),
+                        iff::tvdc(truecolour::deltaTable()), iff::chunk("DBOD", Bytes(8, 0x5A))})}};
 }
 
 } // namespace seeds
