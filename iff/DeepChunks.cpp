@@ -22,16 +22,19 @@ IdpResult readDgbl(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
+// An element table that does not fit its chunk describes no pixel: it is recorded as missing,
+// and the decode plan answers IDP_ERR_BAD_DATA for the picture; the same goes for a TVDC table.
 IdpResult readDpel(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    DeepHeader& deep = header.deep;
+    deep.elementsFound = false;
+    deep.elementCount = 0;
     if (chunk.size < 4)
-        return IDP_ERR_BAD_DATA;
+        return skipChunk(window, chunk);
     if (!window.ensureAvailable(4))
         return IDP_ERR_READ;
     const std::uint32_t count = readBe32(window.readPos);
-    // The table must fit its chunk, in arithmetic that cannot wrap.
-    if (count > (chunk.size - 4) / kElementBytes)
-        return IDP_ERR_BAD_DATA;
-    DeepHeader& deep = header.deep;
+    if (count > (chunk.size - 4) / kElementBytes) // in arithmetic that cannot wrap
+        return skipChunk(window, chunk);
     const std::uint32_t kept = count < DeepHeader::kMaxElements ? count : DeepHeader::kMaxElements;
     if (!window.ensureAvailable(4 + kept * kElementBytes))
         return IDP_ERR_READ;
@@ -57,11 +60,12 @@ IdpResult readDloc(InputWindow& window, PictureHeader& header, const Chunk& chun
 }
 
 IdpResult readTvdc(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    DeepHeader& deep = header.deep;
+    deep.deltasFound = false;
     if (chunk.size < 32)
-        return IDP_ERR_BAD_DATA;
+        return skipChunk(window, chunk);
     if (!window.ensureAvailable(32))
         return IDP_ERR_READ;
-    DeepHeader& deep = header.deep;
     for (int i = 0; i < 16; ++i)
         deep.deltas[i] = readBe16(window.readPos + 2 * i);
     deep.deltasFound = true;

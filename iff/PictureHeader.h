@@ -27,12 +27,12 @@ struct DeepElement {
 // and DLOC give to the description's size and `compression` (0 none, 1 run-length, 5 TVDC).
 struct DeepHeader {
     static constexpr std::uint32_t kMaxElements = 8;
-    bool elementsFound = false;     // a DPEL chunk was read
+    bool elementsFound = false;     // a DPEL chunk that fits its size was read
     std::uint32_t elementCount = 0; // as DPEL says; only the first kMaxElements are kept
     DeepElement elements[kMaxElements];
     bool located = false; // a DLOC chunk gave the size of the pixel data, overriding DGBL's
     std::int32_t locatedWidth = 0, locatedHeight = 0;
-    bool deltasFound = false;      // a TVDC chunk was read
+    bool deltasFound = false;      // a TVDC chunk of at least 32 bytes was read
     std::uint16_t deltas[16] = {}; // the TVDC table: 0 starts a repeat, others add their low byte
 };
 

@@ -37,8 +37,8 @@ struct DeepLayout {
 };
 
 // Reads red, green and blue once each and at most one alpha, all 8-bit or all 16-bit; answers
-// IDP_ERR_BAD_DATA for a table that cannot describe a pixel and IDP_ERR_UNSUPPORTED for other
-// layouts (grey, CMYK, depth buffers, mixed depths).
+// IDP_ERR_BAD_DATA for a table that is missing, does not fit its chunk or cannot describe a
+// pixel, and IDP_ERR_UNSUPPORTED for other layouts (grey, CMYK, depth buffers, mixed depths).
 IdpResult readLayout(const DeepHeader& deep, DeepLayout& layout) {
     if (!deep.elementsFound || deep.elementCount == 0)
         return IDP_ERR_BAD_DATA;
@@ -266,7 +266,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     case kRunLength:
         break;
     case kDeltas:
-        // The deltas are bytes; a TVDC picture without its table cannot be decoded.
+        // The deltas are bytes; a TVDC picture without a whole table cannot be decoded.
         if (layout.sampleBytes != 1)
             return IDP_ERR_UNSUPPORTED;
         if (!header.deep.deltasFound)

@@ -101,6 +101,10 @@ TEST_F(TrueColourTest, DamagedPicturesAnswerTheirCodes) {
         {"TVDC without its table",
          form("TVPP", {dgbl(2, 2, 5), dpel(truecolour::argb8()), chunk("DBOD", Bytes(8))}),
          kBadData, -1},
+        {"TVDC table of 30 bytes",
+         form("TVPP", {dgbl(2, 2, 5), dpel(truecolour::argb8()), chunk("TVDC", Bytes(30, 1)),
+                       chunk("DBOD", Bytes(8))}),
+         kBadData, -1},
         {"DEEP 65535 square",
          form("DEEP", {dgbl(65535, 65535, 0), dpel(truecolour::rgb8()), chunk("DBOD", Bytes(3))}),
          kBadData, -1},
@@ -139,9 +143,6 @@ TEST_F(TrueColourTest, GroupTypesThatOpen) {
         {"ILBM with compression 4", form("ILBM", {bmhd(3, 2, 24, 0, 4), chunk("BODY", {})}),
          kUnknownFormat},
         {"DEEP without DGBL", form("DEEP", {dpel(truecolour::rgb8()), chunk("DBOD", {})}),
-         kUnknownFormat},
-        {"DEEP with a TVDC of 30 bytes",
-         form("DEEP", {dgbl(3, 2, 5), chunk("TVDC", Bytes(30)), chunk("DBOD", {})}),
          kUnknownFormat},
     };
     for (const auto& c : cases) {
