@@ -5,10 +5,11 @@
 // The kinds, tried in order; the first whose `matches` accepts the header plans the decode.
 extern const PixelKind kPlanarRows;
 extern const PixelKind kChunkyRows;
+extern const PixelKind kMayaTiles;
 
 namespace {
 
-const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows};
+const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows, &kMayaTiles};
 
 constexpr std::uint32_t kExtraHalfBrite = 0x80;
 constexpr std::uint32_t kHam = 0x800;

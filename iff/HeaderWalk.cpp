@@ -2,6 +2,7 @@
 
 #include "iff/ByteOrder.h"
 #include "iff/Chunks.h"
+#include "iff/MayaChunks.h"
 
 namespace {
 
@@ -43,28 +44,6 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (chunk.size < 24)
-        return IDP_ERR_BAD_DATA;
-    if (!window.ensureAvailable(24))
-        return IDP_ERR_READ;
-    const std::uint8_t* tbhd = window.readPos;
-    const std::uint32_t compression = readBe32(tbhd + 20);
-    if (compression > 1)
-        return IDP_ERR_BAD_DATA;
-
-    PageInfo& info = header.info;
-    header.compression = std::int32_t(compression);
-    info.reserved24 = 0;
-    info.samplesPerPixel = 3;
-    info.bitsPerSample = 8;
-    // Widths and heights of 2^31 or more read as negative; decode set-up refuses them.
-    info.width = std::int32_t(readBe32(tbhd));
-    info.height = std::int32_t(readBe32(tbhd + 4));
-    header.tiled = true;
-    return skipChunk(window, chunk);
-}
-
 IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size > 768)
         return IDP_ERR_BAD_DATA;
@@ -85,15 +64,16 @@ IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chun
 struct GroupKind {
     char id[5];
     GroupType type;
+    std::uint32_t alignment = 2; // chunk data is padded to a multiple of this
 };
 
 constexpr GroupKind kGroupTypes[] = {
     {"ILBM", GroupType::Ilbm},
     {"PBM ", GroupType::Pbm},
-    {"CIMG", GroupType::Cimg},
+    {"CIMG", GroupType::Cimg, 4},
 };
 
-IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
+IdpResult readGroupType(InputWindow& window, PictureHeader& header, std::uint32_t& alignment) {
     if (!window.ensureAvailable(12))
         return IDP_ERR_UNKNOWN_FORMAT;
     const std::uint8_t* group = window.readPos;
@@ -102,6 +82,7 @@ IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
     for (const GroupKind& kind : kGroupTypes) {
         if (isId(group + 8, kind.id)) {
             header.type = kind.type;
+            alignment = kind.alignment;
             window.advance(12);
             return IDP_OK;
         }
@@ -153,7 +134,8 @@ IdpResult describeHam(PictureHeader& header) {
 
 IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
     window.rewindTo(0);
-    const IdpResult typed = readGroupType(window, header);
+    std::uint32_t alignment = 2;
+    const IdpResult typed = readGroupType(window, header, alignment);
     if (typed != IDP_OK)
         return typed;
 
@@ -165,7 +147,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
             return IDP_ERR_BAD_DATA;
         const std::uint8_t* id = window.readPos;
         window.advance(8);
-        const Chunk chunk{readBe32(id + 4), window.readOffset()};
+        const Chunk chunk{readBe32(id + 4), window.readOffset(), alignment};
 
         if (const ChunkHandler* handler = handlerFor(id)) {
             const IdpResult handled = handler->read(window, header, chunk);
@@ -180,6 +162,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
                 return IDP_ERR_BAD_DATA;
             if (isId(window.readPos, "TBMP") && isId(window.readPos + 4, "RGBA")) {
                 header.pixelData = {chunk.dataStart, chunk.size, true};
+                header.tileGroup = true;
                 window.advance(4);
                 break;
             }
