@@ -2,7 +2,10 @@
 // or prints the picture's description as the plug-in reports it.
 //
 //   iffconvert --info PICTURE
-//   iffconvert [--rows] PICTURE OUT.bmp
+//   iffconvert [--rows] [--arriving] PICTURE OUT.bmp
+//
+// --arriving hands the file over as a host does while it still arrives: only the bytes asked
+// for, the rest of the buffer filler until then.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,18 +133,21 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool info = false;
     bool rows = false;
+    bool arriving = false;
     std::vector<std::string> files;
     for (const std::string& a : args) {
         if (a == "--info")
             info = true;
         else if (a == "--rows")
             rows = true;
+        else if (a == "--arriving")
+            arriving = true;
         else
             files.push_back(a);
     }
     if ((info && files.size() != 1) || (!info && files.size() != 2)) {
         std::fprintf(stderr, "usage: iffconvert --info PICTURE\n"
-                             "       iffconvert [--rows] PICTURE OUT.bmp\n");
+                             "       iffconvert [--rows] [--arriving] PICTURE OUT.bmp\n");
         return 2;
     }
 
@@ -152,6 +158,8 @@ int main(int argc, char** argv) {
     }
     plugIn.init(0);
     host::HostFile file;
+    if (arriving)
+        file.delivery = host::Delivery::Arriving;
     if (!host::readFile(files[0], file.data)) {
         std::fprintf(stderr, "iffconvert: cannot read %s\n", files[0].c_str());
         return 1;
