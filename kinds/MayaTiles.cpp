@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint32_t kRgb = 0x1;
 constexpr std::uint32_t kAlpha = 0x2;
 constexpr std::uint32_t kZBuffer = 0x4;
+constexpr std::uint32_t kLargestSide = 65536;
 
 int channelsOf(const TileHeader& tiles) { return (tiles.flags & kAlpha) != 0 ? 4 : 3; }
 
@@ -312,7 +313,8 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     if (std::uint32_t(info.width) != tiles.width || std::uint32_t(info.height) != tiles.height ||
         info.bitsPerSample != 8 || info.samplesPerPixel != 3)
         return IDP_ERR_UNSUPPORTED;
-    if (info.width < 0 || info.height < 0)
+    // Tile corners are 16-bit: no tile reaches a pixel beyond 65536 rows or columns.
+    if (tiles.width > kLargestSide || tiles.height > kLargestSide)
         return IDP_ERR_BAD_DATA;
     plan.output = info;
     plan.output.colorKind = IDP_COLOR_RGB;
