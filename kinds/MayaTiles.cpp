@@ -170,7 +170,8 @@ IdpResult MayaTiles::findTiles() {
     const IdpResult counted = scan(nullptr, census);
     if (counted != IDP_OK)
         return counted;
-    if ((census.count & 0xFFFFu) != header_.tiles.count)
+    // The walk met an RGBA chunk, but a group too short for it holds no tile.
+    if (census.count == 0 || (census.count & 0xFFFFu) != header_.tiles.count)
         return IDP_ERR_BAD_DATA;
 
     std::unique_ptr<TilePlace[]> tiles(new (std::nothrow) TilePlace[census.count]);
