@@ -75,7 +75,7 @@ class MayaTiles final : public RowSource {
     }
 
   private:
-    IdpResult scan(TilePlace* places, TileCensus& census);
+    IdpResult scan(TilePlace* places, std::uint32_t room, TileCensus& census);
     IdpResult readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t groupEnd,
                        TilePlace& tile);
     IdpResult findTiles();
@@ -101,9 +101,9 @@ class MayaTiles final : public RowSource {
     std::uint32_t bandTop_ = 0, bandRows_ = 0; // the band's output rows, top row 0
 };
 
-// Walks the tile group's chunks, 4-byte aligned, counting the tiles and recording them in
-// `places` when it is not null. Chunks other than RGBA (ZBUF among them) are passed over.
-IdpResult MayaTiles::scan(TilePlace* places, TileCensus& census) {
+// Walks the tile group's chunks, 4-byte aligned, counting the tiles and recording the first
+// `room` of them in `places`. Chunks other than RGBA (ZBUF among them) are passed over.
+IdpResult MayaTiles::scan(TilePlace* places, std::uint32_t room, TileCensus& census) {
     census = TileCensus{};
     const std::uint64_t groupEnd = std::uint64_t(header_.pixelData.offset) + header_.pixelData.size;
     std::uint64_t at = header_.pixelDataOffset;
@@ -124,7 +124,7 @@ IdpResult MayaTiles::scan(TilePlace* places, TileCensus& census) {
             }
             census.widest = std::max(census.widest, std::uint32_t(tile.x2 - tile.x1) + 1);
             tile.order = census.count;
-            if (places != nullptr)
+            if (census.count < room)
                 places[census.count] = tile;
             ++census.count;
         }
@@ -167,7 +167,7 @@ IdpResult MayaTiles::readTile(std::uint64_t at, const Chunk& chunk, std::uint64_
 // in an index of exactly that size, sorted by band.
 IdpResult MayaTiles::findTiles() {
     TileCensus census;
-    const IdpResult counted = scan(nullptr, census);
+    const IdpResult counted = scan(nullptr, 0, census);
     if (counted != IDP_OK)
         return counted;
     // The walk met an RGBA chunk, but a group too short for it holds no tile.
@@ -179,9 +179,15 @@ IdpResult MayaTiles::findTiles() {
     planeRow_.reset(new (std::nothrow) std::uint8_t[census.widest]);
     if (tiles == nullptr || band_ == nullptr || planeRow_ == nullptr)
         return IDP_ERR_FAIL;
-    const IdpResult recorded = scan(tiles.get(), census);
+    TileCensus again;
+    const IdpResult recorded = scan(tiles.get(), census.count, again);
     if (recorded != IDP_OK)
         return recorded;
+    // The buffers are sized by the first pass; a host that changed bytes it had granted
+    // could have made the second find larger tiles.
+    if (again.count != census.count || again.tallest != census.tallest ||
+        again.widest != census.widest || again.tallestBottom != census.tallestBottom)
+        return IDP_ERR_BAD_DATA;
 
     grid_.height = census.tallest;
     grid_.shift = (census.tallest - census.tallestBottom % census.tallest) % census.tallest;
