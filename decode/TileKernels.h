@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// A 16-bit sample as 8 bits, rounded to the nearest: v * 255 / 65535.
+// A 16-bit sample as 8 bits, rounded to the nearest: (v * 255 + 32767) / 65535, which this
+// multiply and shift gives for every v.
 inline std::uint8_t narrowSample(std::uint32_t v) {
-    return std::uint8_t((v * 255u + 32767u) / 65535u);
+    return std::uint8_t((v * 0xFF01u + 0x800000u) >> 24);
 }
 
 // The packets of one tile's byte planes, one plane after another. A control byte c is followed
