@@ -29,13 +29,14 @@ from compare import Mismatch, first_difference, read_bmp, read_ppm  # noqa: E402
 
 SIZES = [(67, 45), (1, 1), (64, 64), (65, 3), (130, 70), (3, 130), (129, 1)]
 
-# name, width, height, channels, bits, tile width, tile height, order, run-length
+# name, width, height, channels, bits, tile width, tile height, order, run-length, Z buffer
 OWN_TILINGS = [
-    ("own_rgb8_16x8_scattered", 67, 45, 3, 8, 16, 8, "scattered", True),
-    ("own_rgba16_7x5_top_down", 33, 17, 4, 16, 7, 5, "top_down", True),
-    ("own_rgb16_1x9_raw", 40, 9, 3, 16, 1, 9, "scattered", False),
-    ("own_rgba8_whole", 50, 30, 4, 8, 50, 30, "maya", True),
-    ("own_rgb8_100x3_rows", 100, 20, 3, 8, 100, 3, "top_down", False),
+    ("own_rgb8_16x8_scattered", 67, 45, 3, 8, 16, 8, "scattered", True, False),
+    ("own_rgba16_7x5_top_down", 33, 17, 4, 16, 7, 5, "top_down", True, False),
+    ("own_rgb16_1x9_raw", 40, 9, 3, 16, 1, 9, "scattered", False, False),
+    ("own_rgba8_whole", 50, 30, 4, 8, 50, 30, "maya", True, False),
+    ("own_rgb8_100x3_rows", 100, 20, 3, 8, 100, 3, "top_down", False, False),
+    ("own_rgb8_8x4_z", 20, 10, 3, 8, 8, 4, "maya", True, True),
 ]
 
 
@@ -109,8 +110,9 @@ def packets(plane):
     return bytes(out)
 
 
-def own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order, rle, rng):
-    """Tiles bottom-up in file rows, channels stored in reverse order (A B G R)."""
+def own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order, rle, z, rng):
+    """Tiles bottom-up in file rows, channels stored in reverse order (A B G R); with `z` a
+    ZBUF chunk of raw floats after each tile."""
     size = 2 if bits == 16 else 1
 
     def sample(x, file_row, c):
@@ -139,8 +141,11 @@ def own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order, 
                     planes += packets(bytes((sample(x, y, c) >> shift) & 0xFF for x, y in where))
             if len(planes) < len(raw):
                 data = bytes(planes)
-        tiles.append(maya_chunk(b"RGBA", struct.pack(">HHHH", x1, y1, x2, y2) + data))
-    flags = 0x3 if channels == 4 else 0x1
+        corners = struct.pack(">HHHH", x1, y1, x2, y2)
+        tiles.append(maya_chunk(b"RGBA", corners + data))
+        if z:
+            tiles.append(maya_chunk(b"ZBUF", corners + struct.pack(">f", 1.5) * len(where)))
+    flags = (0x3 if channels == 4 else 0x1) | (0x4 if z else 0)
     tbhd = struct.pack(">IIHHIHHIII", width, height, 1, 1, flags, size - 1, len(tiles),
                        1 if rle else 0, 0, 0)
     return maya_group(b"CIMG", [maya_chunk(b"TBHD", tbhd), maya_group(b"TBMP", tiles)])
@@ -193,12 +198,12 @@ def make_pictures(work):
                         raise Mismatch("oiiotool could not write %s" % iff)
                     pictures.append({"name": name, "iff": iff, "source": png,
                                      "width": width, "height": height})
-    for name, width, height, channels, bits, tile_w, tile_h, order, rle in OWN_TILINGS:
+    for name, width, height, channels, bits, tile_w, tile_h, order, rle, z in OWN_TILINGS:
         pixels = samples(width, height, channels, bits, rng)
         iff = os.path.join(work, name + ".iff")
         with open(iff, "wb") as f:
             f.write(own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order,
-                                  rle, rng))
+                                  rle, z, rng))
         pictures.append({"name": name, "iff": iff, "source": None,
                          "width": width, "height": height})
     return pictures
