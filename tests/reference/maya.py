@@ -9,7 +9,8 @@ Two sets of pictures, from PNGs made here (runs, noise and gradients):
   never writes, and then misreads its own file; such files are compared with the source picture
   as oiiotool reads it, all others with oiiotool's reading of the IFF as well.
 - written here with other tile sizes and orders (a second, independent writer), compared with
-  oiiotool's reading of them.
+  oiiotool's reading of them and with their source. oiiotool 2.4.7 misreads tile groups that
+  hold ZBUF chunks, so a picture with Z buffers is compared with its source only.
 
 Alpha is not compared: the plug-in drops it (and oiiotool swaps the alpha planes of the 16-bit
 run-length files it writes)."""
@@ -124,7 +125,7 @@ def own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order, 
         rects.reverse()
     elif order == "scattered":
         rng.shuffle(rects)
-    tiles = []
+    chunks = []
     for x1, y1, x2, y2 in rects:
         where = [(x, y) for y in range(y1, y2 + 1) for x in range(x1, x2 + 1)]
         raw = bytearray()
@@ -142,45 +143,49 @@ def own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order, 
             if len(planes) < len(raw):
                 data = bytes(planes)
         corners = struct.pack(">HHHH", x1, y1, x2, y2)
-        tiles.append(maya_chunk(b"RGBA", corners + data))
+        chunks.append(maya_chunk(b"RGBA", corners + data))
         if z:
-            tiles.append(maya_chunk(b"ZBUF", corners + struct.pack(">f", 1.5) * len(where)))
+            chunks.append(maya_chunk(b"ZBUF", corners + struct.pack(">f", 1.5) * len(where)))
     flags = (0x3 if channels == 4 else 0x1) | (0x4 if z else 0)
-    tbhd = struct.pack(">IIHHIHHIII", width, height, 1, 1, flags, size - 1, len(tiles),
+    tbhd = struct.pack(">IIHHIHHIII", width, height, 1, 1, flags, size - 1, len(rects),
                        1 if rle else 0, 0, 0)
-    return maya_group(b"CIMG", [maya_chunk(b"TBHD", tbhd), maya_group(b"TBMP", tiles)])
+    return maya_group(b"CIMG", [maya_chunk(b"TBHD", tbhd), maya_group(b"TBMP", chunks)])
 
 
-def overruns_its_file(data):
-    """Whether a chunk of the tile group claims bytes past the end of the file (the oiiotool
-    raw-tile fault)."""
-    pos = 12
+def tile_group_facts(data):
+    """Whether a chunk claims bytes past the end of the file (the oiiotool raw-tile fault), and
+    whether the tile group holds ZBUF chunks."""
+    pos, overruns, z = 12, False, False
     while pos + 8 <= len(data):
         kind, size = data[pos:pos + 4], struct.unpack_from(">I", data, pos + 4)[0]
         if kind == b"FOR4":
             pos += 12
             continue
-        if pos + 8 + size > len(data):
-            return True
+        overruns = overruns or pos + 8 + size > len(data)
+        z = z or kind == b"ZBUF"
         pos += 8 + size + (-size % 4)
-    return False
+    return overruns, z
 
 
 # --- pictures, references and comparisons ---------------------------------------------------
 
-def oiio_rgb(path, work, name):
-    """The picture's red, green and blue as oiiotool reads them, in 8 bits."""
-    out = os.path.join(work, name + ".ppm")
-    result = run(["oiiotool", "--iconfig", "oiio:UnassociatedAlpha", "1", path,
-                  "--ch", "R,G,B", "-d", "uint8", "-o", out])
+def oiiotool(arguments):
+    result = run(["oiiotool", "--iconfig", "oiio:UnassociatedAlpha", "1"] + arguments)
     if result.returncode != 0:
-        raise Mismatch("oiiotool could not read %s: %s" % (path, result.stderr.decode()[-200:]))
-    return read_ppm(open(out, "rb").read())[2]
+        raise Mismatch("oiiotool %s failed: %s" % (" ".join(arguments),
+                                                    result.stderr.decode()[-200:]))
 
 
-def make_pictures(work):
-    pictures = []
+def as_rgb(ppm):
+    """oiiotool arguments that write the top picture's red, green and blue in 8 bits."""
+    return ["--ch", "R,G,B", "-d", "uint8", "-o", ppm]
+
+
+def make_pictures(work, pool):
+    """Writes the sources and their IFFs; each picture carries its references as oiiotool
+    reads them (the source read once for both compressions)."""
     rng = random.Random(2024)
+    jobs = []
     for width, height in SIZES:
         for channels in (3, 4):
             for bits in (8, 16):
@@ -189,47 +194,62 @@ def make_pictures(work):
                 png = os.path.join(work, source + ".png")
                 write_png(png, width, height, channels, bits,
                           samples(width, height, channels, bits, rng))
-                for compression in ("rle", "none"):
-                    name = "%s_%s" % (source[4:], compression)
-                    iff = os.path.join(work, name + ".iff")
-                    result = run(["oiiotool", "--iconfig", "oiio:UnassociatedAlpha", "1", png,
-                                  "--compression", compression, "-o", iff])
-                    if result.returncode != 0:
-                        raise Mismatch("oiiotool could not write %s" % iff)
-                    pictures.append({"name": name, "iff": iff, "source": png,
-                                     "width": width, "height": height})
+                jobs.append((source, png, width, height))
     for name, width, height, channels, bits, tile_w, tile_h, order, rle, z in OWN_TILINGS:
         pixels = samples(width, height, channels, bits, rng)
-        iff = os.path.join(work, name + ".iff")
-        with open(iff, "wb") as f:
+        png = os.path.join(work, name + ".png")
+        write_png(png, width, height, channels, bits, pixels)
+        with open(os.path.join(work, name + ".iff"), "wb") as f:
             f.write(own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order,
                                   rle, z, rng))
-        pictures.append({"name": name, "iff": iff, "source": None,
-                         "width": width, "height": height})
+        jobs.append((name, png, width, height))
+    pictures = []
+    for made in pool.map(lambda job: oiiotool_pictures(work, *job), jobs):
+        pictures += made
     return pictures
 
 
-WAYS = [("page", []), ("rows", ["--rows"]), ("page_arriving", ["--arriving"]),
-        ("rows_arriving", ["--rows", "--arriving"])]
+def oiiotool_pictures(work, name, png, width, height):
+    """The pictures of one source: oiiotool's IFFs of a source PNG ("src_..."), or the IFF
+    written here beside it. oiiotool starts slowly, so each step is one run of it."""
+    source = os.path.join(work, name + ".ppm")
+    if name.startswith("src_"):
+        made = [os.path.join(work, "%s_%s.iff" % (name[4:], c)) for c in ("rle", "none")]
+        oiiotool([png, "--compression", "rle", "-o", made[0], "--compression", "none", "-o",
+                  made[1]] + as_rgb(source))
+    else:
+        made = [os.path.join(work, name + ".iff")]
+        oiiotool([png] + as_rgb(source))
+    source_pixels = read_ppm(open(source, "rb").read())[2]
+    pictures, readings = [], []
+    for iff in made:
+        picture = os.path.basename(iff)[:-4]
+        faulty, z = tile_group_facts(open(iff, "rb").read())
+        pictures.append({"name": picture, "iff": iff, "width": width, "height": height,
+                         "references": {"the source": source_pixels}, "faulty": faulty})
+        if not faulty and not z:
+            readings.append((pictures[-1], os.path.join(work, picture + ".oiio.ppm")))
+    if readings:
+        oiiotool(sum(([p["iff"]] + as_rgb(ppm) for p, ppm in readings), []))
+    for p, ppm in readings:
+        p["references"]["oiiotool's reading"] = read_ppm(open(ppm, "rb").read())[2]
+    return pictures
+
+
+WAYS = ["page", "rows", "page_arriving", "rows_arriving"]
 
 
 def check(picture, converter, work):
-    """Answers (comparisons made, failures, whether the IFF reading was set aside)."""
+    """Answers (comparisons made, failures). One run of the converter decodes the picture
+    all four ways."""
     name, failures, comparisons = picture["name"], [], 0
-    references = {}
-    faulty = overruns_its_file(open(picture["iff"], "rb").read())
-    try:
-        if not faulty:
-            references["oiiotool's reading"] = oiio_rgb(picture["iff"], work, name + ".oiio")
-        if picture["source"]:
-            references["the source"] = oiio_rgb(picture["source"], work, name + ".source")
-    except Mismatch as e:
-        return 0, ["%s: %s" % (name, e)], faulty
-    for way, flags in WAYS:
-        bmp = os.path.join(work, "%s.%s.bmp" % (name, way))
-        result = run(["wine", converter] + flags + [picture["iff"], bmp])
-        if result.returncode != 0:
-            failures.append("%s: %s decode failed: %s" % (name, way, result.stderr.decode()))
+    base = os.path.join(work, name)
+    result = run(["wine", converter, "--each", picture["iff"], base])
+    if result.returncode != 0:
+        failures.append("%s: a decode failed: %s" % (name, result.stderr.decode()))
+    for way in WAYS:
+        bmp = "%s.%s.bmp" % (base, way)
+        if not os.path.exists(bmp):
             continue
         try:
             width, height, bits, pixels = read_bmp(open(bmp, "rb").read())
@@ -239,12 +259,12 @@ def check(picture, converter, work):
         if (width, height, bits) != (picture["width"], picture["height"], 24):
             failures.append("%s: %s BMP is %dx%d with %d bits" % (name, way, width, height, bits))
             continue
-        for what, want in references.items():
+        for what, want in picture["references"].items():
             comparisons += 1
             difference = first_difference(pixels, want, width)
             if difference:
                 failures.append("%s: %s against %s: %s" % (name, way, what, difference))
-    return comparisons, failures, faulty
+    return comparisons, failures
 
 
 def main():
@@ -254,15 +274,17 @@ def main():
     args = parser.parse_args()
     started = time.monotonic()
     os.makedirs(args.work, exist_ok=True)
-    pictures = make_pictures(args.work)
-
-    comparisons, failures, faulty = 0, [], 0
+    comparisons, failures = 0, []
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
-        for made, failed, fault in pool.map(lambda p: check(p, args.converter, args.work),
-                                            pictures):
+        try:
+            pictures = make_pictures(args.work, pool)
+        except Mismatch as e:
+            print("FAIL %s" % e)
+            return 1
+        for made, failed in pool.map(lambda p: check(p, args.converter, args.work), pictures):
             comparisons += made
             failures += failed
-            faulty += fault
+    faulty = sum(1 for p in pictures if p["faulty"])
     for failure in failures:
         print("FAIL " + failure)
     print("maya: %d pictures (%d with oiiotool's raw-tile fault, compared with their source), "
