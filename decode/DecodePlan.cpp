@@ -7,10 +7,12 @@ extern const PixelKind kPlanarRows;
 extern const PixelKind kChunkyRows;
 extern const PixelKind kRunLengthRgb;
 extern const PixelKind kDeepPixels;
+extern const PixelKind kMayaTiles;
 
 namespace {
 
-const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows, &kRunLengthRgb, &kDeepPixels};
+const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows, &kRunLengthRgb, &kDeepPixels,
+                                   &kMayaTiles};
 
 constexpr std::uint32_t kExtraHalfBrite = 0x80;
 constexpr std::uint32_t kHam = 0x800;

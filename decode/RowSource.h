@@ -16,7 +16,8 @@ class RowSource {
     virtual IdpResult start() = 0;
     // Writes output row `row` (rows come in order from 0) at `destination`: plan.pixelRowBytes
     // bytes of pixels, in room for plan.rowBufferSize. Answers IDP_OK, IDP_ERR_READ or
-    // IDP_ERR_BAD_DATA; after a failure no later row is asked for.
+    // IDP_ERR_BAD_DATA (or IDP_ERR_FAIL when a source that sizes its buffers from the pixel data
+    // cannot get them); after a failure no later row is asked for.
     virtual IdpResult produceRow(std::int32_t row, std::uint8_t* destination) = 0;
 };
 

@@ -63,7 +63,9 @@ Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
         if (stopAfter != 0 && row == stopAfter)
             return out;
         const IdpResult stepped = stepInto(handle, band);
-        check(isOneOf(stepped, {IDP_OK, IDP_ERR_READ, IDP_ERR_BAD_DATA}), "step answered", stepped);
+        // IDP_ERR_FAIL: a source that sizes its buffers from the pixel data could not get them.
+        check(isOneOf(stepped, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_READ, IDP_ERR_BAD_DATA}),
+              "step answered", stepped);
         checkBand(band, page, row);
         if (stepped != IDP_OK) {
             out.answer = stepped;

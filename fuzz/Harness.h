@@ -162,8 +162,9 @@ struct Dib {
 };
 
 // The checks that scan whole bitmaps carry no coverage instrumentation: the fuzzer learns
-// nothing from them, and instrumented they would cost more than the decode they check.
-#define HARNESS_UNINSTRUMENTED __attribute__((no_sanitize("coverage")))
+// nothing from them, and instrumented they would cost more than the decode they check. Inlined
+// into an instrumented caller they would be instrumented after all.
+#define HARNESS_UNINSTRUMENTED __attribute__((no_sanitize("coverage"), noinline))
 
 HARNESS_UNINSTRUMENTED inline bool allZero(const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/MayaSeeds.h"
 #include "fuzz/Plan.h"
 #include "fuzz/SeedPictures.h"
 
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     std::vector<seeds::Picture> all = seeds::pictures();
     for (seeds::Picture& claim : seeds::claims())
         all.push_back(claim);
+    for (seeds::Picture& maya : seeds::mayaPictures())
+        all.push_back(maya);
     for (const seeds::Picture& p : all)
         if (!writeSeeds(dir, p.name, p.file)) {
             std::fprintf(stderr, "iffseeds: cannot write into %s\n", dir.c_str());

@@ -3,6 +3,7 @@
 #include "iff/ByteOrder.h"
 #include "iff/Chunks.h"
 #include "iff/DeepChunks.h"
+#include "iff/MayaChunks.h"
 
 namespace {
 
@@ -55,28 +56,6 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (chunk.size < 24)
-        return IDP_ERR_BAD_DATA;
-    if (!window.ensureAvailable(24))
-        return IDP_ERR_READ;
-    const std::uint8_t* tbhd = window.readPos;
-    const std::uint32_t compression = readBe32(tbhd + 20);
-    if (compression > 1)
-        return IDP_ERR_BAD_DATA;
-
-    PageInfo& info = header.info;
-    header.compression = std::int32_t(compression);
-    info.reserved24 = 0;
-    info.samplesPerPixel = 3;
-    info.bitsPerSample = 8;
-    // Widths and heights of 2^31 or more read as negative; decode set-up refuses them.
-    info.width = std::int32_t(readBe32(tbhd));
-    info.height = std::int32_t(readBe32(tbhd + 4));
-    header.tiled = true;
-    return skipChunk(window, chunk);
-}
-
 IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size > 768)
         return IDP_ERR_BAD_DATA;
@@ -103,12 +82,13 @@ struct GroupKind {
     ChunkFamily family = ChunkFamily::Bitmap;
     // What the walk adds to the description once it has reached the pixel data.
     IdpResult (*describe)(PictureHeader& header) = describeHam;
+    std::uint32_t alignment = 2; // chunk data is padded to a multiple of this
 };
 
 constexpr GroupKind kGroupTypes[] = {
     {"ILBM", GroupType::Ilbm},
     {"PBM ", GroupType::Pbm},
-    {"CIMG", GroupType::Cimg},
+    {"CIMG", GroupType::Cimg, ChunkFamily::Bitmap, describeHam, 4},
     {"RGBN", GroupType::Rgbn, ChunkFamily::Bitmap, describeRunLengthRgb},
     {"RGB8", GroupType::Rgb8, ChunkFamily::Bitmap, describeRunLengthRgb},
     {"DEEP", GroupType::Deep, ChunkFamily::Deep, describeDeep},
@@ -211,7 +191,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
             return IDP_ERR_BAD_DATA;
         const std::uint8_t* id = window.readPos;
         window.advance(8);
-        const Chunk chunk{readBe32(id + 4), window.readOffset()};
+        const Chunk chunk{readBe32(id + 4), window.readOffset(), group.alignment};
 
         if (const ChunkHandler* handler = handlerFor(id, group.family)) {
             const IdpResult handled = handler->read(window, header, chunk);
@@ -226,6 +206,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
                 return IDP_ERR_BAD_DATA;
             if (isId(window.readPos, "TBMP") && isId(window.readPos + 4, "RGBA")) {
                 header.pixelData = {chunk.dataStart, chunk.size, true};
+                header.tileGroup = true;
                 window.advance(4);
                 break;
             }

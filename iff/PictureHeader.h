@@ -36,6 +36,14 @@ struct DeepHeader {
     std::uint16_t deltas[16] = {}; // the TVDC table: 0 starts a repeat, others add their low byte
 };
 
+// What a TBHD says about a tiled (Maya) picture beyond its size.
+struct TileHeader {
+    std::uint32_t width = 0, height = 0; // as the TBHD gives them
+    std::uint32_t flags = 0;             // 0x1 RGB, 0x2 alpha, 0x4 Z buffer
+    std::int32_t sampleBytes = 1;        // bytes of one channel sample: 1 or 2
+    std::uint32_t count = 0;             // RGBA tiles, modulo 65536 as some writers store it
+};
+
 struct PictureHeader {
     GroupType type = GroupType::Ilbm;
     PageInfo info{}; // as IDP_GetPageInfo answers it
@@ -61,4 +69,6 @@ struct PictureHeader {
     std::uint32_t pixelDataOffset = 0; // where the first stored row starts
 
     DeepHeader deep; // DEEP and TVPaint pictures; their pixel data is the first DBOD
+    TileHeader tiles;
+    bool tileGroup = false; // pixelData is a FOR4 TBMP group; its first tile is at pixelDataOffset
 };

@@ -275,7 +275,8 @@ TEST_F(DecodeFailureTest, RefusedPicturesWriteNothing) {
         Bytes file;
         std::int32_t answer;
     } cases[] = {
-        {"CIMG", iff::group("FOR4", "CIMG", {iff::tbhd(2, 2), rgba}), kUnsupported},
+        {"CIMG without colour channels", iff::group("FOR4", "CIMG", {iff::tbhd(2, 2), rgba}),
+         kUnsupported},
         {"BMHD and TBHD",
          iff::form("ILBM", {iff::bmhd(2, 2, 4), iff::tbhd(2, 2), iff::body({Bytes(16)}, false)}),
          kUnsupported},

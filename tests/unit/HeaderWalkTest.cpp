@@ -5,6 +5,7 @@
 
 #include "iff/IffDecoder.h"
 #include "tests/support/IffBuilder.h"
+#include "tests/support/MayaBuilder.h"
 #include "tests/support/NativeHost.h"
 
 namespace {
@@ -203,6 +204,28 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     EXPECT_EQ(camgDecoder.header.viewMode,
               std::uint32_t(('B' << 24) | ('O' << 16) | ('D' << 8) | 'Y'));
     EXPECT_EQ(camgDecoder.window.readOffset(), 12u + 28 + 8 + 8);
+}
+
+// In a CIMG every chunk is padded to 4 bytes: after an AUTH of 5 bytes the next chunk starts 8
+// bytes after its data start. The TBHD's channels, sample size and tile count are recorded.
+TEST(HeaderWalkChunks, MayaChunksArePaddedToFourBytes) {
+    const Bytes tile = maya::rgba({0, 0, 1, 0}, Bytes(6, 9));
+    const Bytes file =
+        maya::group("CIMG", {maya::tbhd(2, 1, maya::kRgb | maya::kAlpha, 2, 3, 1),
+                             maya::chunk("AUTH", Bytes(5, 'a')), maya::group("TBMP", {tile})});
+    NativeHost host(file, NativeHost::Delivery::Exact);
+    IffDecoder decoder(host.source);
+    ImageInfo info{};
+    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    const std::uint32_t tbmp = 12 + 40 + 16;
+    EXPECT_EQ(decoder.window.readOffset(), tbmp + 12);
+    EXPECT_EQ(decoder.header.pixelDataOffset, tbmp + 12);
+    EXPECT_EQ(decoder.header.pixelData.offset, tbmp + 8);
+    EXPECT_TRUE(decoder.header.tileGroup);
+    EXPECT_EQ(decoder.header.tiles.flags, maya::kRgb | maya::kAlpha);
+    EXPECT_EQ(decoder.header.tiles.sampleBytes, 2);
+    EXPECT_EQ(decoder.header.tiles.count, 3u);
+    EXPECT_EQ(decoder.header.info.colorKind, 0);
 }
 
 TEST(HeaderWalkPages, OnlyPageZeroIsDescribed) {

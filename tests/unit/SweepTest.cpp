@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/Exports.h"
+#include "tests/support/MayaBuilder.h"
 #include "tests/support/NativeHost.h"
 #include "tests/support/TrueColourPictures.h"
 #include "tests/unit/DecodeFixtures.h"
@@ -110,8 +111,37 @@ TEST(Sweep, EveryPrefixOfEveryTrueColourPicture) {
 }
 
 // File offsets of the group's size and of every chunk size field inside it, nested groups too.
+// Small Maya pictures of every tile coding and order, Z buffers and an odd-sized chunk.
+std::vector<maya::File> mayaFiles() {
+    using maya::Order;
+    return {
+        maya::file(maya::image(5, 3, 3, 1, 31), maya::tiling(2, 2)),
+        maya::file(maya::image(4, 4, 4, 2, 32), maya::tiling(4, 2, false, Order::Reversed, true)),
+        maya::file(maya::image(6, 5, 3, 2, 33),
+                   maya::tiling(3, 5, true, Order::Scattered, false, "Ann")),
+        maya::file(maya::image(3, 7, 4, 1, 34), maya::tiling(3, 2, true, Order::Maya, true)),
+    };
+}
+
+TEST(Sweep, EveryPrefixOfEveryMayaPicture) {
+    for (const maya::File& f : mayaFiles()) {
+        for (std::size_t cut = 0; cut < f.bytes.size(); ++cut) {
+            const Bytes prefix(f.bytes.begin(), f.bytes.begin() + long(cut));
+            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
+            // Past the last tile's pixels only padding and Z buffers are cut, which the
+            // decode does not need.
+            if (cut < f.needed)
+                ASSERT_FALSE(out.decode == IDP_OK && out.lastStep == IDP_OK)
+                    << "a picture cut at " << cut << " decoded whole";
+        }
+        EXPECT_EQ(exercise(f.bytes, NativeHost::Delivery::Exact).decode, IDP_OK);
+    }
+}
+
+// File offsets of the group's size and of every chunk size field inside it, nested groups too;
+// chunks are padded to `alignment` bytes.
 void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
-                       std::vector<std::size_t>& offsets) {
+                       std::vector<std::size_t>& offsets, std::size_t alignment = 2) {
     std::size_t pos = from;
     while (pos + 8 <= to) {
         offsets.push_back(pos + 4);
@@ -122,8 +152,8 @@ void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
         if (end > to)
             break;
         if (id == "FORM" || id == "FOR4")
-            collectSizeFields(file, pos + 12, end, offsets);
-        pos = end + (size & 1);
+            collectSizeFields(file, pos + 12, end, offsets, alignment);
+        pos = end + (alignment - size % alignment) % alignment;
     }
 }
 
@@ -139,9 +169,12 @@ TEST(Sweep, EveryChunkSizeFieldBent) {
                                        iff::body({Bytes(6, 0x5A), Bytes(6, 0xA5)}, false)}));
     for (const truecolour::Picture& p : truecolour::catalogue())
         files.push_back(p.file);
+    for (const maya::File& f : mayaFiles())
+        files.push_back(f.bytes);
     for (const Bytes& file : files) {
         std::vector<std::size_t> offsets;
-        collectSizeFields(file, 0, file.size(), offsets);
+        const bool maya = std::equal(file.begin() + 8, file.begin() + 12, "CIMG");
+        collectSizeFields(file, 0, file.size(), offsets, maya ? 4 : 2);
         ASSERT_GE(offsets.size(), 3u);
         for (const std::size_t at : offsets) {
             const std::uint32_t size = std::uint32_t(file[at]) << 24 | file[at + 1] << 16 |
@@ -157,6 +190,18 @@ TEST(Sweep, EveryChunkSizeFieldBent) {
             }
         }
     }
+}
+
+// A Maya picture far larger than its one run-length tile of one colour.
+Bytes mayaClaim(std::uint32_t width, std::uint32_t height, int tileWidth, int tileHeight) {
+    const std::uint32_t pixels = std::uint32_t(tileWidth * tileHeight);
+    Bytes planes;
+    for (int plane = 0; plane < 3; ++plane)
+        for (std::uint32_t left = pixels; left > 0; left -= std::min(left, 128u))
+            iff::append(planes, Bytes{std::uint8_t(0x80 | (std::min(left, 128u) - 1)), 0x60});
+    const Bytes tile = maya::rgba({0, 0, tileWidth - 1, tileHeight - 1}, planes);
+    return maya::group(
+        "CIMG", {maya::tbhd(width, height, maya::kRgb, 1, 1, 1), maya::group("TBMP", {tile})});
 }
 
 // Headers whose claims the file cannot back: the decode refuses what it cannot size, and a
@@ -204,6 +249,10 @@ TEST(Sweep, HostileHeaders) {
                    {iff::dgbl(16384, 8192, 5), iff::dpel(truecolour::argb8()),
                     iff::tvdc(truecolour::deltaTable()), iff::chunk("DBOD", Bytes(6, 0x11))}),
          IDP_ERR_BAD_DATA},
+        {"Maya 65535 square", mayaClaim(65535, 65535, 1, 1), IDP_ERR_BAD_DATA},
+        {"Maya 2^32 - 1 wide", mayaClaim(0xFFFFFFFFu, 1, 1, 1), IDP_ERR_BAD_DATA},
+        {"Maya 20000 square, one tile of a row", mayaClaim(20000, 20000, 20000, 1), IDP_ERR_FAIL},
+        {"Maya 20000 x 1000, one tile of a column", mayaClaim(20000, 1000, 1, 1000), IDP_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

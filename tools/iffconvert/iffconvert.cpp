@@ -1,9 +1,13 @@
 // iffconvert: decodes an IFF picture through the Quorvane plug-in and writes it as a BMP file,
-// or prints the picture's description as the plug-in reports it. With --arriving the file
-// arrives while it is decoded: the plug-in gets exactly the bytes it asks for, when it asks.
+// or prints the picture's description as the plug-in reports it.
 //
 //   iffconvert --info PICTURE
 //   iffconvert [--rows] [--arriving] PICTURE OUT.bmp
+//   iffconvert --each PICTURE OUT
+//
+// --arriving hands the file over as a host does while it still arrives: only the bytes asked
+// for, the rest of the buffer filler until then. --each decodes the picture all four ways, into
+// OUT.page.bmp, OUT.rows.bmp, OUT.page_arriving.bmp and OUT.rows_arriving.bmp.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -125,6 +129,34 @@ std::string plugInPath() {
     return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + "Quorvane.dll";
 }
 
+enum class Mode { Info, Page, Rows };
+
+// Opens the picture over a host that has the whole file, or one whose file is still arriving,
+// and describes it or decodes it into `out`.
+int convert(host::PlugIn& plugIn, const std::string& path, bool arriving, Mode mode,
+            const std::string& out) {
+    host::HostFile file;
+    if (arriving)
+        file.delivery = host::Delivery::Arriving;
+    if (!host::readFile(path, file.data)) {
+        std::fprintf(stderr, "iffconvert: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::uint32_t handle = 0;
+    const std::int32_t opened =
+        plugIn.openImage(host::addr(file.streamSource()), host::addr(&handle));
+    if (opened != 0) {
+        std::fprintf(stderr, "iffconvert: %s is not a picture the plug-in reads (%d)\n",
+                     path.c_str(), opened);
+        return 1;
+    }
+    const int status = mode == Mode::Info   ? printInfo(plugIn, handle)
+                       : mode == Mode::Rows ? decodeRows(plugIn, handle, out)
+                                            : decodePage(plugIn, handle, out);
+    plugIn.closeImage(handle);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +164,7 @@ int main(int argc, char** argv) {
     bool info = false;
     bool rows = false;
     bool arriving = false;
+    bool each = false;
     std::vector<std::string> files;
     for (const std::string& a : args) {
         if (a == "--info")
@@ -140,12 +173,15 @@ int main(int argc, char** argv) {
             rows = true;
         else if (a == "--arriving")
             arriving = true;
+        else if (a == "--each")
+            each = true;
         else
             files.push_back(a);
     }
     if ((info && files.size() != 1) || (!info && files.size() != 2)) {
         std::fprintf(stderr, "usage: iffconvert --info PICTURE\n"
-                             "       iffconvert [--rows] [--arriving] PICTURE OUT.bmp\n");
+                             "       iffconvert [--rows] [--arriving] PICTURE OUT.bmp\n"
+                             "       iffconvert --each PICTURE OUT\n");
         return 2;
     }
 
@@ -155,24 +191,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     plugIn.init(0);
-    host::HostFile file;
-    if (!host::readFile(files[0], file.data)) {
-        std::fprintf(stderr, "iffconvert: cannot read %s\n", files[0].c_str());
-        return 1;
-    }
-    if (arriving)
-        file.delivery = host::Delivery::Arriving;
-    std::uint32_t handle = 0;
-    const std::int32_t opened =
-        plugIn.openImage(host::addr(file.streamSource()), host::addr(&handle));
-    if (opened != 0) {
-        std::fprintf(stderr, "iffconvert: %s is not a picture the plug-in reads (%d)\n",
-                     files[0].c_str(), opened);
-        return 1;
-    }
-    const int status = info   ? printInfo(plugIn, handle)
-                       : rows ? decodeRows(plugIn, handle, files[1])
-                              : decodePage(plugIn, handle, files[1]);
-    plugIn.closeImage(handle);
+    if (!each)
+        return convert(plugIn, files[0], arriving,
+                       info   ? Mode::Info
+                       : rows ? Mode::Rows
+                              : Mode::Page,
+                       info ? std::string() : files[1]);
+    int status = 0;
+    for (const bool late : {false, true})
+        for (const Mode mode : {Mode::Page, Mode::Rows})
+            status |= convert(plugIn, files[0], late, mode,
+                              files[1] + (mode == Mode::Rows ? ".rows" : ".page") +
+                                  (late ? "_arriving" : "") + ".bmp");
     return status;
 }

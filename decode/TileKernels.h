@@ -1,0 +1,49 @@
+// Kernels of Maya tiles: the run-length packets of one byte plane, and the placing of a tile
+// row's samples into 24-bit DIB pixels. Plain functions over pointers and lengths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A 16-bit sample as 8 bits, rounded to the nearest: (v * 255 + 32767) / 65535, which this
+// multiply and shift gives for every v.
+inline std::uint8_t narrowSample(std::uint32_t v) {
+    return std::uint8_t((v * 0xFF01u + 0x800000u) >> 24);
+}
+
+// The packets of one tile's byte planes, one plane after another. A control byte c is followed
+// by one byte repeated (c & 0x7F) + 1 times when its high bit is set, else by c + 1 literal
+// bytes; a packet never reaches past the end of its plane.
+class TilePlaneRuns {
+  public:
+    TilePlaneRuns(const std::uint8_t* data, std::size_t length) : in_(data), end_(data + length) {}
+
+    // Starts the next plane, of `bytes` bytes; the packets of the one before must have ended.
+    void startPlane(std::uint32_t bytes) { planeLeft_ = bytes; }
+
+    // Expands the plane's next `count` bytes into `out`, or passes over them when `out` is null.
+    // Answers false when a packet reaches past the plane or the data ends inside a packet.
+    bool expand(std::uint8_t* out, std::uint32_t count);
+
+  private:
+    bool nextPacket();
+
+    const std::uint8_t* in_;
+    const std::uint8_t* end_;
+    std::uint32_t planeLeft_ = 0; // bytes of the plane no packet has reached yet
+    std::uint32_t pending_ = 0;   // bytes of the current packet not yet expanded
+    bool literal_ = false;
+    std::uint8_t fill_ = 0;
+};
+
+// One sample per pixel from `samples` into every third byte from `out` (one channel of BGR).
+void placeSamples(const std::uint8_t* samples, std::size_t count, std::uint8_t* out);
+
+// The low bytes of 16-bit samples whose high bytes `out` already holds in every third byte:
+// each becomes the 8-bit rounding of the whole sample.
+void placeLowBytes(const std::uint8_t* low, std::size_t count, std::uint8_t* out);
+
+// A raw tile row of `count` pixels, each `channels` (3 or 4) samples in reverse order (alpha,
+// blue, green, red), into BGR; alpha is dropped. 8-bit samples, or 16-bit big-endian ones.
+void convertRawRow8(const std::uint8_t* in, std::size_t count, int channels, std::uint8_t* out);
+void convertRawRow16(const std::uint8_t* in, std::size_t count, int channels, std::uint8_t* out);
