@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/host/Download.h"
 #include "tools/host/PlugInSession.h"
@@ -22,10 +23,20 @@ struct RowsStart {
     std::uint8_t palette[1024] = {};
 };
 
+// The records describe at most this many formats, each with at most kMaxExtensions
+// extensions, as far as a host reads them.
+constexpr std::uint32_t kMaxFormats = 16;
+constexpr std::size_t kMaxExtensions = 32;
+
+// The NUL-terminated extensions one after another, ended by an empty one, that a FormatInfo
+// record points to; `limit` bytes at most are read.
+std::vector<std::string> extensionList(const char* list, std::size_t limit);
+
 namespace calls {
 
 Library* load(std::string& problem);
 std::string name(const Library& library);
+std::vector<FormatDescription> formats(const Library& library);
 void showAbout(const Library& library, void* window);
 
 std::int32_t open(const Library& library, Download& file, std::uintptr_t& handle);

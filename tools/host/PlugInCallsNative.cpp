@@ -60,6 +60,22 @@ std::string name(const Library&) {
     return std::string(info->plugInName, strnlen(info->plugInName, sizeof info->plugInName));
 }
 
+std::vector<FormatDescription> formats(const Library&) {
+    PlugInInfo* info = nullptr;
+    std::vector<FormatDescription> found;
+    if (IDP_GetPlugInInfo(&info) != IDP_OK || info == nullptr)
+        return found;
+    for (std::uint32_t i = 0; info->formats != nullptr && i < info->formatCount && i < kMaxFormats;
+         ++i) {
+        const FormatInfo& format = info->formats[i];
+        found.push_back(
+            {std::string(format.formatDescription,
+                         strnlen(format.formatDescription, sizeof format.formatDescription)),
+             extensionList(format.extensions, 1024)});
+    }
+    return found;
+}
+
 void showAbout(const Library&, void*) {}
 
 std::int32_t open(const Library&, Download& file, std::uintptr_t& handle) {

@@ -80,6 +80,22 @@ std::string name(const Library& library) {
     return std::string(text, strnlen(text, 40));
 }
 
+std::vector<FormatDescription> formats(const Library& library) {
+    std::uint32_t record = 0;
+    std::vector<FormatDescription> found;
+    if (library.exports.getPlugInInfo(addr(&record)) != kOk || record == 0)
+        return found;
+    const std::uint32_t count = get32(ptr<void>(record), 52);
+    const auto* format = ptr<const std::uint8_t>(get32(ptr<void>(record), 56));
+    for (std::uint32_t i = 0; format != nullptr && i < count && i < kMaxFormats;
+         ++i, format += 80) {
+        const char* description = reinterpret_cast<const char*>(format + 8);
+        found.push_back({std::string(description, strnlen(description, 40)),
+                         extensionList(ptr<const char>(get32(format, 56)), 1024)});
+    }
+    return found;
+}
+
 void showAbout(const Library& library, void* window) {
     library.exports.showPlugInDialog(addr(window));
 }

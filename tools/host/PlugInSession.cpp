@@ -1,6 +1,7 @@
 #include "tools/host/PlugInSession.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tools/host/PlugInCalls.h"
 #include "tools/host/Results.h"
@@ -18,6 +19,18 @@ std::string colourKindName(std::int32_t kind) {
     }
 }
 
+std::vector<std::string> extensionList(const char* list, std::size_t limit) {
+    std::vector<std::string> extensions;
+    std::size_t at = 0;
+    while (list != nullptr && at < limit && list[at] != '\0' &&
+           extensions.size() < kMaxExtensions) {
+        const std::size_t length = strnlen(list + at, limit - at);
+        extensions.emplace_back(list + at, length);
+        at += length + 1;
+    }
+    return extensions;
+}
+
 std::string Outcome::message() const { return problem.empty() ? decodeFailure(code) : problem; }
 
 PlugInSession::PlugInSession() = default;
@@ -29,6 +42,8 @@ bool PlugInSession::load(std::string& problem) {
 }
 
 std::string PlugInSession::name() const { return calls::name(*library_); }
+
+std::vector<FormatDescription> PlugInSession::formats() const { return calls::formats(*library_); }
 
 void PlugInSession::showAbout(void* window) const { calls::showAbout(*library_, window); }
 

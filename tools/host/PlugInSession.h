@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/host/Download.h"
 #include "tools/host/Page.h"
@@ -22,6 +23,12 @@ struct Facts {
     std::int32_t samplesPerPixel = 0;
     std::int32_t colourKind = 0;
     std::int32_t pages = 0;
+};
+
+// A format the plug-in says it reads: its description and file extensions ("IFF", "LBM").
+struct FormatDescription {
+    std::string description;
+    std::vector<std::string> extensions;
 };
 
 // "indexed", "RGB" or "unspecified".
@@ -60,6 +67,8 @@ class PlugInSession {
     bool load(std::string& problem);
     // The name its PlugInInfo record gives, empty when it gives none.
     std::string name() const;
+    // The formats its FormatInfo records describe, as a host builds its Open filter from.
+    std::vector<FormatDescription> formats() const;
     // IDP_ShowPlugInDialog with `window` as the owner (a no-op natively).
     void showAbout(void* window) const;
 

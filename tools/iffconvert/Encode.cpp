@@ -28,12 +28,19 @@ std::uint32_t paletteEntries(const host::Page& page) {
 
 std::vector<std::uint8_t> bmpFile(const host::Page& page) {
     const std::vector<std::uint8_t>& dib = page.dib();
-    std::vector<std::uint8_t> file(14 + dib.size());
+    const std::uint32_t colours = page.colours();
+    // Readers refuse an index past the colour table, so the table grows to cover every index.
+    const std::uint32_t entries =
+        page.indexed() ? std::max(colours, paletteEntries(page)) : colours;
+    const std::size_t table = host::Page::kHeaderBytes + 4 * std::size_t(colours);
+    std::vector<std::uint8_t> file(14 + dib.size() + 4 * std::size_t(entries - colours));
     file[0] = 'B';
     file[1] = 'M';
     putLe32(&file[2], std::uint32_t(file.size()));
-    putLe32(&file[10], 14 + host::Page::kHeaderBytes + 4 * page.colours());
-    std::copy(dib.begin(), dib.end(), file.begin() + 14);
+    putLe32(&file[10], 14 + host::Page::kHeaderBytes + 4 * entries);
+    const auto rest = std::copy(dib.begin(), dib.begin() + long(table), file.begin() + 14);
+    std::copy(dib.begin() + long(table), dib.end(), rest + 4 * long(entries - colours));
+    putLe32(&file[14 + 32], entries);
     return file;
 }
 
