@@ -88,8 +88,11 @@ std::string plugInText(const Description& d) {
            " page" + (f.pages == 1 ? "" : "s");
 }
 
-void bitmapLines(std::string& out, const host::BitmapHeader& b) {
+void bitmapLines(std::string& out, const host::BitmapHeader& b,
+                 const std::optional<std::uint32_t>& colours) {
     line(out, "planes", std::to_string(b.planes));
+    if (colours)
+        line(out, "colours", std::to_string(*colours) + " in the colour map");
     line(out, "compression", host::compressionName(b.compression));
     std::string masking = host::maskingName(b.masking);
     if (b.masking == 2 || b.masking == 3)
@@ -123,11 +126,11 @@ std::string infoText(const Description& d) {
     line(out, "kind",
          s.kind() + " (" + s.group + " " + s.type + ", " + std::to_string(s.fileSize) + " bytes)");
     if (s.bmhd)
-        bitmapLines(out, *s.bmhd);
+        bitmapLines(out, *s.bmhd, s.cmapColours);
+    else if (s.cmapColours)
+        line(out, "colours", std::to_string(*s.cmapColours) + " in the colour map");
     if (s.tbhd)
         tileLines(out, *s.tbhd);
-    if (s.cmapColours)
-        line(out, "colours", std::to_string(*s.cmapColours) + " in the colour map");
     if (s.camg) {
         const std::string modes = joined(host::displayModes(*s.camg), " ");
         line(out, "display", "CAMG " + hex32(*s.camg) + (modes.empty() ? "" : " (" + modes + ")"));
