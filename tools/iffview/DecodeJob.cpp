@@ -17,8 +17,13 @@ DecodeJob::DecodeJob(const host::PlugInSession& session, HWND window, WPARAM num
 
 DecodeJob::~DecodeJob() {
     cancel();
-    thread_.join();
+    finish();
     CloseHandle(cancelEvent_);
+}
+
+void DecodeJob::finish() {
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void DecodeJob::cancel() { SetEvent(cancelEvent_); }
@@ -41,7 +46,7 @@ void DecodeJob::run() {
     } catch (const std::bad_alloc&) {
         failure_ = "Not enough memory for this picture";
     }
-    if (!opened_)
+    if (!opened())
         post(kJobOpened);
     post(kJobFinished);
 }
@@ -65,7 +70,7 @@ void DecodeJob::decode() {
         failure_ = host::decodeFailure(answer);
         return;
     }
-    opened_ = true;
+    opened_.store(true, std::memory_order_release);
     post(kJobOpened);
 
     host::Outcome outcome;

@@ -36,10 +36,12 @@ class DecodeJob {
     DecodeJob& operator=(const DecodeJob&) = delete;
 
     void cancel();
+    // Waits for the thread to end, as it does after posting kJobFinished.
+    void finish();
     bool rowByRow() const { return settings_.feed != 0; }
 
     // After kJobOpened: whether the plug-in opened the picture, and what is known of it.
-    bool opened() const { return opened_; }
+    bool opened() const { return opened_.load(std::memory_order_acquire); }
     const host::Facts& facts() const { return facts_; }
     const host::IffSummary& summary() const { return summary_; }
 
@@ -49,8 +51,8 @@ class DecodeJob {
     std::int32_t rowsReady() const { return rowsReady_.load(std::memory_order_acquire); }
     std::int32_t rowsReached() const { return rowsReached_.load(); }
 
-    // After kJobFinished: the rows decoded, why the decode failed (empty when it did not),
-    // and whether it was cancelled.
+    // After kJobFinished and finish(): the rows decoded, why the decode failed (empty when it
+    // did not), and whether it was cancelled.
     const host::Page& page() const { return page_; }
     const std::string& failure() const { return failure_; }
     bool cancelled() const { return cancelled_; }
@@ -72,7 +74,7 @@ class DecodeJob {
     std::atomic<bool> nudged_{false};
     std::atomic<std::int32_t> rowsReady_{0};
     std::atomic<std::int32_t> rowsReached_{0};
-    bool opened_ = false;
+    std::atomic<bool> opened_{false}; // once set, facts_ and summary_ stay as they are
     host::Facts facts_;
     host::IffSummary summary_;
     host::Page page_;

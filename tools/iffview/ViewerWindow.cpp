@@ -66,7 +66,10 @@ void showZoom(const Viewer& v) {
 void updateScrollBars(Viewer& v) {
     const Extent view = viewExtent(v);
     const Box box = pictureBox(v);
-    const Extent range = scrollRange({box.width, box.height}, view);
+    // A fitted picture never scrolls: a pixel over from rounding would bring a scroll bar,
+    // which would make the picture fit smaller and take the bar away again.
+    const Extent range =
+        v.zoom == Zoom::Fit ? Extent{} : scrollRange({box.width, box.height}, view);
     v.scroll = {std::clamp(v.scroll.width, 0, range.width),
                 std::clamp(v.scroll.height, 0, range.height)};
     SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
@@ -206,6 +209,7 @@ void onJobProgress(Viewer& v) {
 
 void onJobFinished(Viewer& v) {
     const std::unique_ptr<DecodeJob> job = std::move(v.job);
+    job->finish();
     showProgress(v, false, 0);
     showRows(v, job->page(), job->page().rowsDecoded);
     const std::int32_t rows = v.display.rowsShown();
