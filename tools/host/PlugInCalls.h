@@ -1,4 +1,4 @@
-// The plug-in's exports, one function each, for PlugInSession: through the DLL's exports by
+// The plug-in's exports, one function each, for LoadedPlugIn: through the DLL's exports by
 // record offsets on Windows (PlugInCallsWin32.cpp), through the core's exported functions
 // natively (PlugInCallsNative.cpp).
 #pragma once
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/host/Download.h"
-#include "tools/host/PlugInSession.h"
+#include "tools/host/LoadedPlugIn.h"
 
 namespace host {
 

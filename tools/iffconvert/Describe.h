@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/host/ChunkSummary.h"
-#include "tools/host/PlugInSession.h"
+#include "tools/host/LoadedPlugIn.h"
 #include "tools/iffconvert/Json.h"
 
 namespace convert {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tools/host/ChunkSummary.h"
+#include "tools/host/LoadedPlugIn.h"
 #include "tools/host/Platform.h"
-#include "tools/host/PlugInSession.h"
 #include "tools/host/Results.h"
 #include "tools/iffconvert/Describe.h"
 #include "tools/iffconvert/Encode.h"
@@ -37,15 +37,15 @@ struct Job {
 };
 
 // Converts one picture; an empty string, or what went wrong in words.
-std::string convertPicture(const host::PlugInSession& session, const Job& job,
-                           const Options& options, Format format, convert::ProgressBar& bar) {
+std::string convertPicture(const host::LoadedPlugIn& plugIn, const Job& job, const Options& options,
+                           Format format, convert::ProgressBar& bar) {
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!host::readWholeFile(job.picture, bytes, problem))
         return "cannot read it: " + problem;
     const host::IffSummary summary = host::summarize(bytes.data(), bytes.size());
     host::Download file(std::move(bytes), options.feed);
-    const host::OpenedPicture picture(session, file);
+    const host::OpenedPicture picture(plugIn, file);
     if (picture.openAnswer() != host::kOk)
         return host::openFailure(picture.openAnswer(), summary);
     host::Facts facts;
@@ -77,7 +77,7 @@ std::string convertPicture(const host::PlugInSession& session, const Job& job,
     return {};
 }
 
-int convertAll(const host::PlugInSession& session, const std::vector<Job>& jobs,
+int convertAll(const host::LoadedPlugIn& plugIn, const std::vector<Job>& jobs,
                const Options& options, Format format, const std::string& folder) {
     convert::ProgressBar bar(!options.quiet && host::isTerminal(stderr), jobs.size());
     std::set<std::string> written;
@@ -91,7 +91,7 @@ int convertAll(const host::PlugInSession& session, const std::vector<Job>& jobs,
                       " already; convert it into another folder";
         } else {
             try {
-                failure = convertPicture(session, job, options, format, bar);
+                failure = convertPicture(plugIn, job, options, format, bar);
             } catch (const std::bad_alloc&) {
                 failure = "not enough memory to convert it";
             }
@@ -114,7 +114,7 @@ int convertAll(const host::PlugInSession& session, const std::vector<Job>& jobs,
     return failed == 0 ? kAllDone : kSomeFailed;
 }
 
-convert::Description describePicture(const host::PlugInSession& session, const std::string& path,
+convert::Description describePicture(const host::LoadedPlugIn& plugIn, const std::string& path,
                                      std::uint32_t feed) {
     convert::Description d;
     d.file = path;
@@ -127,7 +127,7 @@ convert::Description describePicture(const host::PlugInSession& session, const s
     d.read = true;
     d.summary = host::summarize(bytes.data(), bytes.size());
     host::Download file(std::move(bytes), feed);
-    const host::OpenedPicture picture(session, file);
+    const host::OpenedPicture picture(plugIn, file);
     d.answer = picture.openAnswer();
     if (d.answer == host::kOk)
         d.answer = picture.describe(d.facts);
@@ -138,7 +138,7 @@ convert::Description describePicture(const host::PlugInSession& session, const s
     return d;
 }
 
-int describeAll(const host::PlugInSession& session, const Options& options) {
+int describeAll(const host::LoadedPlugIn& plugIn, const Options& options) {
     convert::ProgressBar quiet(false, 0);
     convert::Json json;
     json.beginArray();
@@ -147,7 +147,7 @@ int describeAll(const host::PlugInSession& session, const Options& options) {
         const std::string& path = options.pictures[i];
         convert::Description d;
         try {
-            d = describePicture(session, path, options.feed);
+            d = describePicture(plugIn, path, options.feed);
         } catch (const std::bad_alloc&) {
             d.file = path;
             d.failure = "not enough memory to read it";
@@ -215,25 +215,25 @@ int main(int argc, char** argv) {
         return kAllDone;
     }
 
-    host::PlugInSession session;
+    host::LoadedPlugIn plugIn;
     std::string problem;
-    if (!session.load(problem)) {
+    if (!plugIn.load(problem)) {
         std::fprintf(stderr, "iffconvert: %s\n", problem.c_str());
         return kSomeFailed;
     }
     if (options.task == convert::Task::Version) {
-        const std::string name = session.name();
+        const std::string name = plugIn.name();
         std::printf("iffconvert %s\nplug-in: %s\n", QUORVANE_VERSION,
                     name.empty() ? "the Quorvane core, built in" : name.c_str());
         return kAllDone;
     }
     if (options.task != convert::Task::Convert)
-        return describeAll(session, options);
+        return describeAll(plugIn, options);
 
     std::vector<Job> jobs;
     Format format = Format::FromName;
     std::string folder;
     if (const int status = plan(options, jobs, format, folder); status != kAllDone)
         return status;
-    return convertAll(session, jobs, options, format, folder);
+    return convertAll(plugIn, jobs, options, format, folder);
 }

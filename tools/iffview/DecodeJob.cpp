@@ -8,9 +8,9 @@
 
 namespace viewer {
 
-DecodeJob::DecodeJob(const host::PlugInSession& session, HWND window, WPARAM number,
+DecodeJob::DecodeJob(const host::LoadedPlugIn& plugIn, HWND window, WPARAM number,
                      std::wstring path, JobSettings settings)
-    : session_(session), window_(window), number_(number), path_(std::move(path)),
+    : plugIn_(plugIn), window_(window), number_(number), path_(std::move(path)),
       settings_(settings), cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     thread_ = std::thread([this] { run(); });
 }
@@ -60,7 +60,7 @@ void DecodeJob::decode() {
     }
     summary_ = host::summarize(bytes.data(), bytes.size());
     host::Download file(std::move(bytes), settings_.feed);
-    const host::OpenedPicture picture(session_, file);
+    const host::OpenedPicture picture(plugIn_, file);
     std::int32_t answer = picture.openAnswer();
     if (answer != host::kOk) {
         failure_ = host::openFailure(answer, summary_);

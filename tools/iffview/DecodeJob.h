@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "tools/host/ChunkSummary.h"
+#include "tools/host/LoadedPlugIn.h"
 #include "tools/host/Page.h"
-#include "tools/host/PlugInSession.h"
 
 namespace viewer {
 
@@ -28,7 +28,7 @@ struct JobSettings {
 
 class DecodeJob {
   public:
-    DecodeJob(const host::PlugInSession& session, HWND window, WPARAM number, std::wstring path,
+    DecodeJob(const host::LoadedPlugIn& plugIn, HWND window, WPARAM number, std::wstring path,
               JobSettings settings);
     // Cancels the decode and waits for the thread.
     ~DecodeJob();
@@ -65,7 +65,7 @@ class DecodeJob {
     // Waits the delay before a row; true when the decode is to stop.
     bool pause();
 
-    const host::PlugInSession& session_;
+    const host::LoadedPlugIn& plugIn_;
     HWND window_;
     WPARAM number_;
     std::wstring path_;

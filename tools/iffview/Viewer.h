@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/host/PlugInSession.h"
+#include "tools/host/LoadedPlugIn.h"
 #include "tools/iffview/DecodeJob.h"
 #include "tools/iffview/Display.h"
 #include "tools/iffview/Layout.h"
@@ -15,7 +15,7 @@ namespace viewer {
 
 struct Viewer {
     HINSTANCE instance = nullptr;
-    const host::PlugInSession* session = nullptr;
+    const host::LoadedPlugIn* plugIn = nullptr;
     JobSettings settings;
 
     HWND window = nullptr;

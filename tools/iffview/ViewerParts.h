@@ -8,8 +8,8 @@
 #include <string>
 
 #include "tools/host/ChunkSummary.h"
+#include "tools/host/LoadedPlugIn.h"
 #include "tools/host/Page.h"
-#include "tools/host/PlugInSession.h"
 #include "tools/iffview/Viewer.h"
 
 namespace viewer {

@@ -84,7 +84,7 @@ void onJobFinished(Viewer& v) {
 
 std::wstring openFilter(const Viewer& v) {
     std::wstring filter;
-    for (const host::FormatDescription& format : v.session->formats()) {
+    for (const host::FormatDescription& format : v.plugIn->formats()) {
         std::wstring patterns;
         for (const std::string& extension : format.extensions)
             patterns += (patterns.empty() ? L"*." : L";*.") + host::widen(extension);
@@ -132,7 +132,7 @@ void command(Viewer& v, int id) {
     case ID_VIEW_DOUBLE:
         return setZoom(v, Zoom::Double);
     case ID_HELP_ABOUT:
-        return v.session->showAbout(v.window);
+        return v.plugIn->showAbout(v.window);
     case ID_DECODE_CANCEL:
         if (v.job != nullptr)
             v.job->cancel();
@@ -269,7 +269,7 @@ void openPicture(Viewer& v, const std::wstring& path) {
     setStatus(v, STATUS_PART_PICTURE, L"");
     setStatus(v, STATUS_PART_STATE, L"Opening\u2026");
     refresh(v);
-    v.job = std::make_unique<DecodeJob>(*v.session, v.window, ++v.jobNumber, path, v.settings);
+    v.job = std::make_unique<DecodeJob>(*v.plugIn, v.window, ++v.jobNumber, path, v.settings);
 }
 
 } // namespace viewer

@@ -79,16 +79,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
-    host::PlugInSession session;
+    host::LoadedPlugIn plugIn;
     std::string problem;
-    if (!session.load(problem)) {
+    if (!plugIn.load(problem)) {
         MessageBoxW(nullptr, host::widen("The plug-in is missing: " + problem).c_str(),
                     L"Quorvane Viewer", MB_ICONERROR);
         return 1;
     }
     viewer::Viewer v;
     v.instance = instance;
-    v.session = &session;
+    v.plugIn = &plugIn;
     v.settings = line.settings;
     if (viewer::createViewerWindow(v, show) == nullptr)
         return 1;

@@ -1,4 +1,4 @@
-#include "tools/host/PlugInSession.h"
+#include "tools/host/LoadedPlugIn.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,22 +33,22 @@ std::vector<std::string> extensionList(const char* list, std::size_t limit) {
 
 std::string Outcome::message() const { return problem.empty() ? decodeFailure(code) : problem; }
 
-PlugInSession::PlugInSession() = default;
-PlugInSession::~PlugInSession() = default;
+LoadedPlugIn::LoadedPlugIn() = default;
+LoadedPlugIn::~LoadedPlugIn() = default;
 
-bool PlugInSession::load(std::string& problem) {
+bool LoadedPlugIn::load(std::string& problem) {
     library_.reset(calls::load(problem));
     return library_ != nullptr;
 }
 
-std::string PlugInSession::name() const { return calls::name(*library_); }
+std::string LoadedPlugIn::name() const { return calls::name(*library_); }
 
-std::vector<FormatDescription> PlugInSession::formats() const { return calls::formats(*library_); }
+std::vector<FormatDescription> LoadedPlugIn::formats() const { return calls::formats(*library_); }
 
-void PlugInSession::showAbout(void* window) const { calls::showAbout(*library_, window); }
+void LoadedPlugIn::showAbout(void* window) const { calls::showAbout(*library_, window); }
 
-OpenedPicture::OpenedPicture(const PlugInSession& session, Download& file)
-    : library_(session.library()) {
+OpenedPicture::OpenedPicture(const LoadedPlugIn& plugIn, Download& file)
+    : library_(plugIn.library()) {
     openAnswer_ = calls::open(library_, file, handle_);
 }
 

@@ -56,12 +56,12 @@ struct LibraryRelease {
     void operator()(Library* library) const;
 };
 
-class PlugInSession {
+class LoadedPlugIn {
   public:
-    PlugInSession();
-    ~PlugInSession();
-    PlugInSession(const PlugInSession&) = delete;
-    PlugInSession& operator=(const PlugInSession&) = delete;
+    LoadedPlugIn();
+    ~LoadedPlugIn();
+    LoadedPlugIn(const LoadedPlugIn&) = delete;
+    LoadedPlugIn& operator=(const LoadedPlugIn&) = delete;
 
     // Loads the plug-in and calls IDP_Init; false, with the reason, when it cannot be had.
     bool load(std::string& problem);
@@ -82,7 +82,7 @@ class PlugInSession {
 // place until then, as the plug-in reads it where it lies.
 class OpenedPicture {
   public:
-    OpenedPicture(const PlugInSession& session, Download& file);
+    OpenedPicture(const LoadedPlugIn& plugIn, Download& file);
     ~OpenedPicture();
     OpenedPicture(const OpenedPicture&) = delete;
     OpenedPicture& operator=(const OpenedPicture&) = delete;
