@@ -322,6 +322,23 @@ class ConverterTest(unittest.TestCase):
         self.assertEqual(read(os.path.join(folder, "out.png")), b"earlier")
         self.assertEqual(files_in(folder), ["cut.iff", "out.png"])
 
+    def test_outputs_overwrite_neither_their_pictures_nor_each_other(self):
+        folder = self.folder("clash")
+        os.makedirs(os.path.join(folder, "other"), exist_ok=True)
+        write(os.path.join(folder, "misnamed.png"), self.pictures[1].data)
+        write(os.path.join(folder, "twice.iff"), self.pictures[0].data)
+        write(os.path.join(folder, "other", "twice.iff"), self.pictures[2].data)
+        result = run(["clash/misnamed.png", "clash/twice.iff", "clash/other/twice.iff",
+                      "-o", "clash"], self.work)
+        self.assertEqual(result.returncode, 1)
+        stderr = text(result.stderr).replace("\\", "/")  # Windows joins with backslashes
+        self.assertIn("clash/misnamed.png: its output clash/misnamed.png is the picture itself",
+                      stderr)
+        self.assertIn("clash/other/twice.iff: another picture of this name was written to",
+                      stderr)
+        self.assertEqual(read(os.path.join(folder, "misnamed.png")), self.pictures[1].data)
+        self.assertEqual(magick_rgb(os.path.join(folder, "twice.png")), self.pictures[0].rgb)
+
     def test_a_write_that_fails_is_reported(self):
         folder = self.folder("unwritable")
         write(os.path.join(folder, "not_a_folder"), b"x")

@@ -37,6 +37,9 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                  std::string& problem);
 
+// True when both paths name one existing file.
+bool sameFile(const std::string& a, const std::string& b);
+
 enum class PathKind { Missing, File, Folder, Other };
 PathKind pathKind(const std::string& path);
 // Makes `path` and the folders above it that are missing.

@@ -125,6 +125,13 @@ bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     return true;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 PathKind pathKind(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)

@@ -151,6 +151,25 @@ bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     return true;
 }
 
+namespace {
+
+bool identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    const OwnedHandle file{
+        CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    return file.handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file.handle, &info);
+}
+
+} // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first{}, second{};
+    return identity(a, first) && identity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
 PathKind pathKind(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(widen(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -188,7 +207,12 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty())
         return name;
     const char last = folder.back();
-    return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
+    if (last == '\\' || last == '/' || last == ':')
+        return folder + name;
+    // The separator the folder was written with, so that "out/pic.png" stays in one style.
+    const bool forward = folder.find('/') != std::string::npos &&
+                         folder.find('\\') == std::string::npos;
+    return folder + (forward ? "/" : "\\") + name;
 }
 
 } // namespace host

@@ -86,9 +86,11 @@ int convertAll(const host::LoadedPlugIn& plugIn, const std::vector<Job>& jobs,
         const Job& job = jobs[i];
         bar.startPicture(i, job.picture);
         std::string failure;
-        if (!written.insert(job.output).second) {
+        if (written.count(job.output) != 0) {
             failure = "another picture of this name was written to " + job.output +
                       " already; convert it into another folder";
+        } else if (host::sameFile(job.picture, job.output)) {
+            failure = "its output " + job.output + " is the picture itself";
         } else {
             try {
                 failure = convertPicture(plugIn, job, options, format, bar);
@@ -96,7 +98,9 @@ int convertAll(const host::LoadedPlugIn& plugIn, const std::vector<Job>& jobs,
                 failure = "not enough memory to convert it";
             }
         }
-        if (!failure.empty()) {
+        if (failure.empty()) {
+            written.insert(job.output);
+        } else {
             report(bar, job.picture, failure);
             ++failed;
         }
