@@ -19,7 +19,8 @@ namespace host {
 Download::Download(std::vector<std::uint8_t> file, std::uint32_t packet)
     : file_(std::move(file)), packet_(packet) {
     // Even an empty file gets an address to hand over.
-    file_.reserve(file_.size() + 1);
+    if (file_.empty())
+        file_.reserve(1);
     if (packet_ == 0) {
         valid_ = size();
         return;
