@@ -135,6 +135,7 @@ def pictures():
         make_picture("halfbrite", 16, 5, 6, colours=32, camg=0x80, seed=9),
         make_picture("masked", 21, 6, 3, colours=8, mask=True, seed=11),
         make_picture("truecolour", 13, 5, 24, compress=False, seed=13),
+        make_picture("truecolour_with_map", 9, 4, 24, colours=4, seed=14),
         make_picture("chunky", 15, 6, 8, colours=256, chunky=True, seed=15),
         make_picture("ham6", 17, 6, 6, colours=16, camg=0x800, ham=True, seed=17),
         make_picture("ham8", 23, 4, 8, colours=64, camg=0x800, ham=True, seed=19),
