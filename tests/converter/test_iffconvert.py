@@ -11,6 +11,7 @@ import os
 import pty
 import resource
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -232,7 +233,10 @@ class ConverterTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="converter-", dir=ARGS.work)
+        # A fresh folder each run, kept afterwards for a look at what the converter wrote.
+        cls.work = os.path.join(ARGS.work, "run")
+        shutil.rmtree(cls.work, ignore_errors=True)
+        os.makedirs(cls.work)
         cls.pictures = pictures()
         os.makedirs(os.path.join(cls.work, "in"))
         for p in cls.pictures:
