@@ -236,19 +236,20 @@ def oiiotool_pictures(work, name, png, width, height):
     return pictures
 
 
-WAYS = ["page", "rows", "page_arriving", "rows_arriving"]
+# Whole page and row by row, each with the whole file and with it arriving a byte at a time.
+WAYS = (("page", []), ("rows", ["--rows"]), ("page_arriving", ["--feed", "1"]),
+        ("rows_arriving", ["--rows", "--feed", "1"]))
 
 
 def check(picture, converter, work):
-    """Answers (comparisons made, failures). One run of the converter decodes the picture
-    all four ways."""
+    """Answers (comparisons made, failures)."""
     name, failures, comparisons = picture["name"], [], 0
     base = os.path.join(work, name)
-    result = run(["wine", converter, "--each", picture["iff"], base])
-    if result.returncode != 0:
-        failures.append("%s: a decode failed: %s" % (name, result.stderr.decode()))
-    for way in WAYS:
+    for way, flags in WAYS:
         bmp = "%s.%s.bmp" % (base, way)
+        result = run(["wine", converter] + flags + [picture["iff"], bmp])
+        if result.returncode != 0:
+            failures.append("%s: %s decode failed: %s" % (name, way, result.stderr.decode()))
         if not os.path.exists(bmp):
             continue
         try:

@@ -12,8 +12,8 @@ import time
 
 from compare import Mismatch, first_difference, read_bmp, read_ppm, run
 
-WAYS = (("page", []), ("rows", ["--rows"]), ("page-arriving", ["--arriving"]),
-        ("rows-arriving", ["--rows", "--arriving"]))
+WAYS = (("page", []), ("rows", ["--rows"]), ("page-arriving", ["--feed", "1"]),
+        ("rows-arriving", ["--rows", "--feed", "1"]))
 
 
 def rgb444_as_rgb24(data):

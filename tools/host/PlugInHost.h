@@ -56,8 +56,10 @@ struct PlugIn {
 
     bool load(const char* path) {
         module = LoadLibraryA(path);
-        if (module == nullptr)
-            return false;
+        return module != nullptr && bind();
+    }
+    // Looks up every export in `module`.
+    bool bind() {
         return find(closeImage, "IDP_CloseImage") && find(getImageInfo, "IDP_GetImageInfo") &&
                find(getPageInfo, "IDP_GetPageInfo") && find(getPlugInInfo, "IDP_GetPlugInInfo") &&
                find(init, "IDP_Init") && find(openImage, "IDP_OpenImage") &&

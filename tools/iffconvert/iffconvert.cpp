@@ -1,207 +1,243 @@
-// iffconvert: decodes an IFF picture through the Quorvane plug-in and writes it as a BMP file,
-// or prints the picture's description as the plug-in reports it.
-//
-//   iffconvert --info PICTURE
-//   iffconvert [--rows] [--arriving] PICTURE OUT.bmp
-//   iffconvert --each PICTURE OUT
-//
-// --arriving hands the file over as a host does while it still arrives: only the bytes asked
-// for, the rest of the buffer filler until then. --each decodes the picture all four ways, into
-// OUT.page.bmp, OUT.rows.bmp, OUT.page_arriving.bmp and OUT.rows_arriving.bmp.
+// iffconvert: converts IFF pictures to PNG or BMP files through the Quorvane plug-in, or
+// describes them. One source for Windows (the DLL's exports) and Linux (the core library);
+// the difference lives in tools/host's calls and platform files and in the PNG encoder.
 #include <cstdio>
-#include <cstring>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "tools/host/PlugInHost.h"
+#include "tools/host/ChunkSummary.h"
+#include "tools/host/LoadedPlugIn.h"
+#include "tools/host/Platform.h"
+#include "tools/host/Results.h"
+#include "tools/iffconvert/Describe.h"
+#include "tools/iffconvert/Encode.h"
+#include "tools/iffconvert/Options.h"
+#include "tools/iffconvert/ProgressBar.h"
 
 namespace {
 
-using host::get16;
-using host::get32;
-using host::geti32;
+using convert::Format;
+using convert::Options;
 
-const char* colourKindName(std::int32_t kind) {
-    switch (kind) {
-    case 1:
-        return "RGB";
-    case 4:
-        return "indexed";
-    default:
-        return "unspecified";
-    }
+constexpr int kAllDone = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsage = 2;
+
+void report(convert::ProgressBar& bar, const std::string& picture, const std::string& message) {
+    bar.clear();
+    std::fprintf(stderr, "iffconvert: %s: %s\n", picture.c_str(), message.c_str());
 }
 
-int printInfo(host::PlugIn& plugIn, std::uint32_t handle) {
-    std::uint8_t image[28] = {};
-    std::uint8_t page[64] = {};
-    const std::int32_t imageAnswer = plugIn.getImageInfo(handle, host::addr(image));
-    const std::int32_t pageAnswer = plugIn.getPageInfo(handle, 0, host::addr(page));
-    if (imageAnswer != 0 || pageAnswer != 0) {
-        std::fprintf(stderr, "iffconvert: the plug-in answered %d and %d\n", imageAnswer,
-                     pageAnswer);
-        return 1;
-    }
-    std::printf("width %d\nheight %d\nbitsPerSample %d\nsamplesPerPixel %d\n", geti32(image, 8),
-                geti32(image, 12), geti32(image, 16), geti32(image, 20));
-    std::printf("colorKind %d (%s)\npages %d\n", geti32(page, 0), colourKindName(geti32(page, 0)),
-                geti32(image, 24));
-    return 0;
+// One picture to convert and the file it goes to.
+struct Job {
+    std::string picture;
+    std::string output;
+};
+
+// Converts one picture; an empty string, or what went wrong in words.
+std::string convertPicture(const host::LoadedPlugIn& plugIn, const Job& job, const Options& options,
+                           Format format, convert::ProgressBar& bar) {
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    if (!host::readWholeFile(job.picture, bytes, problem))
+        return "cannot read it: " + problem;
+    const host::IffSummary summary = host::summarize(bytes.data(), bytes.size());
+    host::Download file(std::move(bytes), options.feed);
+    const host::OpenedPicture picture(plugIn, file);
+    if (picture.openAnswer() != host::kOk)
+        return host::openFailure(picture.openAnswer(), summary);
+    host::Facts facts;
+    if (const std::int32_t answer = picture.describe(facts); answer != host::kOk)
+        return host::decodeFailure(answer);
+
+    host::Page page;
+    const std::int32_t height = facts.height > 0 ? facts.height : 1;
+    const host::Outcome outcome =
+        options.rows ? picture.decodeRows(page,
+                                          [&](std::int32_t rows) {
+                                              bar.advance(double(rows) / height);
+                                              return true;
+                                          })
+                     : picture.decodePage(page, [&](std::int32_t done, std::int32_t total) {
+                           bar.advance(double(done - 1) / (total > 0 ? total : 1));
+                           return true;
+                       });
+    if (!outcome.ok())
+        return outcome.message() + (summary.problem.empty() ? "" : "; " + summary.problem);
+
+    std::vector<std::uint8_t> encoded;
+    if (format == Format::Bmp)
+        encoded = convert::bmpFile(page);
+    else if (!convert::encodePng(convert::pngPicture(page), encoded, problem))
+        return "cannot make the PNG file: " + problem;
+    if (!host::replaceFile(job.output, encoded, problem))
+        return "cannot write " + job.output + ": " + problem;
+    return {};
 }
 
-bool writeBmp(const std::string& path, const std::uint8_t* dib, std::size_t dibSize) {
-    const std::uint32_t colours = get32(dib, 32);
-    std::vector<std::uint8_t> file(14);
-    file[0] = 'B';
-    file[1] = 'M';
-    host::put32(file.data(), 2, std::uint32_t(14 + dibSize));
-    host::put32(file.data(), 10, 14 + 40 + 4 * colours);
-    file.insert(file.end(), dib, dib + dibSize);
-    return host::writeFile(path, file.data(), file.size());
+int convertAll(const host::LoadedPlugIn& plugIn, const std::vector<Job>& jobs,
+               const Options& options, Format format, const std::string& folder) {
+    convert::ProgressBar bar(!options.quiet && host::isTerminal(stderr), jobs.size());
+    std::set<std::string> written;
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Job& job = jobs[i];
+        bar.startPicture(i, job.picture);
+        std::string failure;
+        if (written.count(job.output) != 0) {
+            failure = "another picture of this name was written to " + job.output +
+                      " already; convert it into another folder";
+        } else if (host::sameFile(job.picture, job.output)) {
+            failure = "its output " + job.output + " is the picture itself";
+        } else {
+            try {
+                failure = convertPicture(plugIn, job, options, format, bar);
+            } catch (const std::bad_alloc&) {
+                failure = "not enough memory to convert it";
+            }
+        }
+        if (failure.empty()) {
+            written.insert(job.output);
+        } else {
+            report(bar, job.picture, failure);
+            ++failed;
+        }
+    }
+    bar.clear();
+    if (jobs.size() > 1 && !options.quiet) {
+        const std::string into = folder.empty() ? "" : " into " + folder;
+        if (failed == 0)
+            std::fprintf(stderr, "iffconvert: converted all %zu pictures%s\n", jobs.size(),
+                         into.c_str());
+        else
+            std::fprintf(stderr, "iffconvert: converted %zu of %zu pictures%s; %zu failed\n",
+                         jobs.size() - failed, jobs.size(), into.c_str(), failed);
+    }
+    return failed == 0 ? kAllDone : kSomeFailed;
 }
 
-// Bytes of the packed bitmap as its header describes it.
-std::size_t packedSize(const std::uint8_t* dib) {
-    const std::uint32_t stride = host::dibStride(geti32(dib, 4), get16(dib, 14));
-    return 40 + 4 * std::size_t(get32(dib, 32)) + std::size_t(stride) * get32(dib, 8);
+convert::Description describePicture(const host::LoadedPlugIn& plugIn, const std::string& path,
+                                     std::uint32_t feed) {
+    convert::Description d;
+    d.file = path;
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    if (!host::readWholeFile(path, bytes, problem)) {
+        d.failure = "cannot read it: " + problem;
+        return d;
+    }
+    d.read = true;
+    d.summary = host::summarize(bytes.data(), bytes.size());
+    host::Download file(std::move(bytes), feed);
+    const host::OpenedPicture picture(plugIn, file);
+    d.answer = picture.openAnswer();
+    if (d.answer == host::kOk)
+        d.answer = picture.describe(d.facts);
+    d.opened = d.answer == host::kOk;
+    if (!d.opened)
+        d.failure = picture.openAnswer() != host::kOk ? host::openFailure(d.answer, d.summary)
+                                                      : host::decodeFailure(d.answer);
+    return d;
 }
 
-int decodePage(host::PlugIn& plugIn, std::uint32_t handle, const std::string& out) {
-    std::uint8_t params[44] = {};
-    std::uint8_t bitmap[12] = {};
-    const std::int32_t answer = plugIn.pageDecode(handle, host::addr(params), host::addr(bitmap));
-    const HGLOBAL block = host::ptr<void>(get32(bitmap, 4));
-    if (answer != 0) {
-        std::fprintf(stderr, "iffconvert: decoding failed with %d\n", answer);
-        if (block != nullptr)
-            GlobalFree(block);
-        return 1;
+int describeAll(const host::LoadedPlugIn& plugIn, const Options& options) {
+    convert::ProgressBar quiet(false, 0);
+    convert::Json json;
+    json.beginArray();
+    bool anyFailed = false;
+    for (std::size_t i = 0; i < options.pictures.size(); ++i) {
+        const std::string& path = options.pictures[i];
+        convert::Description d;
+        try {
+            d = describePicture(plugIn, path, options.feed);
+        } catch (const std::bad_alloc&) {
+            d.file = path;
+            d.failure = "not enough memory to read it";
+        }
+        if (!d.failure.empty()) {
+            report(quiet, path, d.failure);
+            anyFailed = true;
+        }
+        if (options.task == convert::Task::Json)
+            convert::addJson(json, d);
+        else if (d.read)
+            std::fputs(((i == 0 ? "" : "\n") + convert::infoText(d)).c_str(), stdout);
     }
-    const auto* dib = static_cast<const std::uint8_t*>(GlobalLock(block));
-    const bool written = writeBmp(out, dib, packedSize(dib));
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return written ? 0 : 1;
+    json.endArray();
+    if (options.task == convert::Task::Json)
+        std::fputs(json.text().c_str(), stdout);
+    return anyFailed ? kSomeFailed : kAllDone;
 }
 
-int decodeRows(host::PlugIn& plugIn, std::uint32_t handle, const std::string& out) {
-    std::vector<std::uint8_t> start(1060, 0);
-    std::int32_t answer = plugIn.pageDecodeStart(handle, 0, host::addr(start.data()));
-    if (answer != 0) {
-        std::fprintf(stderr, "iffconvert: the row-by-row decode did not start (%d)\n", answer);
-        return 1;
-    }
-    const std::int32_t width = geti32(start.data(), 20);
-    const std::int32_t height = geti32(start.data(), 24);
-    const std::uint32_t bits = get32(start.data(), 28);
-    const std::uint32_t colours = get32(start.data(), 32);
-    const std::uint32_t stride = host::dibStride(width, bits);
-
-    std::vector<std::uint8_t> dib(40 + 4 * std::size_t(colours) + std::size_t(stride) * height);
-    host::put32(dib.data(), 0, 40);
-    host::put32(dib.data(), 4, std::uint32_t(width));
-    host::put32(dib.data(), 8, std::uint32_t(height));
-    host::put32(dib.data(), 12, 1 | (bits << 16));
-    host::put32(dib.data(), 32, colours);
-    std::memcpy(dib.data() + 40, start.data() + 36, 4 * std::size_t(colours));
-    std::uint8_t* pixels = dib.data() + 40 + 4 * std::size_t(colours);
-    for (std::int32_t row = 0; row < height && answer == 0; ++row) {
-        std::uint8_t band[40] = {};
-        answer = plugIn.pageDecodeStep(handle, host::addr(band));
-        if (answer == 0)
-            std::memcpy(pixels + std::size_t(height - row - 1) * stride,
-                        host::ptr<std::uint8_t>(get32(band, 20)), stride);
-    }
-    plugIn.pageDecodeStop(handle);
-    if (answer != 0) {
-        std::fprintf(stderr, "iffconvert: decoding failed with %d\n", answer);
-        return 1;
-    }
-    return writeBmp(out, dib.data(), dib.size()) ? 0 : 1;
+int usageError(const std::string& error) {
+    std::fprintf(stderr, "iffconvert: %s\nTry 'iffconvert --help' for more.\n", error.c_str());
+    return kUsage;
 }
 
-// The plug-in beside this program.
-std::string plugInPath() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, length);
-    const std::size_t slash = dir.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + "Quorvane.dll";
-}
-
-enum class Mode { Info, Page, Rows };
-
-// Opens the picture over a host that has the whole file, or one whose file is still arriving,
-// and describes it or decodes it into `out`.
-int convert(host::PlugIn& plugIn, const std::string& path, bool arriving, Mode mode,
-            const std::string& out) {
-    host::HostFile file;
-    if (arriving)
-        file.delivery = host::Delivery::Arriving;
-    if (!host::readFile(path, file.data)) {
-        std::fprintf(stderr, "iffconvert: cannot read %s\n", path.c_str());
-        return 1;
+// The pictures and where each goes: into a folder (-o, or an existing folder as OUT), or the
+// one named file.
+int plan(Options& options, std::vector<Job>& jobs, Format& format, std::string& folder) {
+    folder = options.folder;
+    if (folder.empty() && host::pathKind(options.output) == host::PathKind::Folder)
+        folder = options.output;
+    format = options.format;
+    if (!folder.empty()) {
+        if (format == Format::FromName)
+            format = Format::Png;
+        std::string problem;
+        if (!host::makeFolders(folder, problem)) {
+            std::fprintf(stderr, "iffconvert: cannot make the folder %s: %s\n", folder.c_str(),
+                         problem.c_str());
+            return kSomeFailed;
+        }
+        for (const std::string& picture : options.pictures)
+            jobs.push_back({picture, host::joinPath(folder, convert::outputName(
+                                                                host::baseName(picture), format))});
+        return kAllDone;
     }
-    std::uint32_t handle = 0;
-    const std::int32_t opened =
-        plugIn.openImage(host::addr(file.streamSource()), host::addr(&handle));
-    if (opened != 0) {
-        std::fprintf(stderr, "iffconvert: %s is not a picture the plug-in reads (%d)\n",
-                     path.c_str(), opened);
-        return 1;
-    }
-    const int status = mode == Mode::Info   ? printInfo(plugIn, handle)
-                       : mode == Mode::Rows ? decodeRows(plugIn, handle, out)
-                                            : decodePage(plugIn, handle, out);
-    plugIn.closeImage(handle);
-    return status;
+    if (format == Format::FromName)
+        format = convert::formatOfName(options.output);
+    if (format == Format::FromName)
+        return usageError("cannot tell the format from the name " + options.output +
+                          ": end it in .png or .bmp, or give --format");
+    jobs.push_back({options.pictures.front(), options.output});
+    return kAllDone;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    bool info = false;
-    bool rows = false;
-    bool arriving = false;
-    bool each = false;
-    std::vector<std::string> files;
-    for (const std::string& a : args) {
-        if (a == "--info")
-            info = true;
-        else if (a == "--rows")
-            rows = true;
-        else if (a == "--arriving")
-            arriving = true;
-        else if (a == "--each")
-            each = true;
-        else
-            files.push_back(a);
-    }
-    if ((info && files.size() != 1) || (!info && files.size() != 2)) {
-        std::fprintf(stderr, "usage: iffconvert --info PICTURE\n"
-                             "       iffconvert [--rows] [--arriving] PICTURE OUT.bmp\n"
-                             "       iffconvert --each PICTURE OUT\n");
-        return 2;
+    const host::ConsoleSetup console;
+    convert::Parsed parsed = convert::parseArguments(host::programArguments(argc, argv));
+    if (!parsed.error.empty())
+        return usageError(parsed.error);
+    Options& options = parsed.options;
+    if (options.task == convert::Task::Help) {
+        std::fputs(convert::kUsage, stdout);
+        return kAllDone;
     }
 
-    host::PlugIn plugIn;
-    if (!plugIn.load(plugInPath().c_str())) {
-        std::fprintf(stderr, "iffconvert: cannot load %s\n", plugInPath().c_str());
-        return 1;
+    host::LoadedPlugIn plugIn;
+    std::string problem;
+    if (!plugIn.load(problem)) {
+        std::fprintf(stderr, "iffconvert: %s\n", problem.c_str());
+        return kSomeFailed;
     }
-    plugIn.init(0);
-    if (!each)
-        return convert(plugIn, files[0], arriving,
-                       info   ? Mode::Info
-                       : rows ? Mode::Rows
-                              : Mode::Page,
-                       info ? std::string() : files[1]);
-    int status = 0;
-    for (const bool late : {false, true})
-        for (const Mode mode : {Mode::Page, Mode::Rows})
-            status |= convert(plugIn, files[0], late, mode,
-                              files[1] + (mode == Mode::Rows ? ".rows" : ".page") +
-                                  (late ? "_arriving" : "") + ".bmp");
-    return status;
+    if (options.task == convert::Task::Version) {
+        const std::string name = plugIn.name();
+        std::printf("iffconvert %s\nplug-in: %s\n", QUORVANE_VERSION,
+                    name.empty() ? "the Quorvane core, built in" : name.c_str());
+        return kAllDone;
+    }
+    if (options.task != convert::Task::Convert)
+        return describeAll(plugIn, options);
+
+    std::vector<Job> jobs;
+    Format format = Format::FromName;
+    std::string folder;
+    if (const int status = plan(options, jobs, format, folder); status != kAllDone)
+        return status;
+    return convertAll(plugIn, jobs, options, format, folder);
 }

@@ -1,0 +1,487 @@
+#!/usr/bin/env python3
+"""iffconvert as people run it, natively or under Wine: pictures written here (by a writer of
+this file's own, not the project's builder) are converted to PNG and BMP, and the files are
+read back by ImageMagick, an independent reader, and compared with the pixels the pictures
+were made of. Damaged files, write failures, the command line and --info/--json are checked
+by their exit status, messages and the files they leave."""
+
+import argparse
+import json
+import os
+import pty
+import resource
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CONVERTER = []  # the command that runs iffconvert: its path, or wine and its path
+UNDER_WINE = False
+
+# --- IFF pictures ------------------------------------------------------------------------------
+
+
+def chunk(cid, data):
+    out = cid + struct.pack(">I", len(data)) + data
+    return out + (b"\0" if len(data) % 2 else b"")
+
+
+def group(gid, kind, chunks):
+    content = kind + b"".join(chunks)
+    return gid + struct.pack(">I", len(content)) + content
+
+
+def bmhd(width, height, planes, masking=0, compression=0, transparent=0, aspect=(10, 11)):
+    return chunk(b"BMHD", struct.pack(">HHhhBBBBHBBhh", width, height, 0, 0, planes, masking,
+                                      compression, 0, transparent, aspect[0], aspect[1], width,
+                                      height))
+
+
+def byterun1(row):
+    """Literal runs of up to 128 bytes and replicate runs for three or more equal bytes."""
+    out, i = bytearray(), 0
+    while i < len(row):
+        same = 1
+        while i + same < len(row) and same < 128 and row[i + same] == row[i]:
+            same += 1
+        if same >= 3:
+            out += bytes([257 - same, row[i]])
+            i += same
+            continue
+        start = i
+        while i < len(row) and i - start < 128:
+            if i + 2 < len(row) and row[i] == row[i + 1] == row[i + 2]:
+                break
+            i += 1
+        out += bytes([i - start - 1]) + row[start:i]
+    return bytes(out)
+
+
+def plane_rows(width, height, planes, values, mask=None):
+    row_bytes = (width + 15) // 16 * 2
+    rows = []
+    for y in range(height):
+        stored = bytearray(row_bytes * (planes + (1 if mask else 0)))
+        for x in range(width):
+            v = values[y * width + x]
+            for k in range(planes):
+                if v >> k & 1:
+                    stored[k * row_bytes + x // 8] |= 0x80 >> (x % 8)
+            if mask and mask[y * width + x]:
+                stored[planes * row_bytes + x // 8] |= 0x80 >> (x % 8)
+        rows.append(bytes(stored))
+    return rows
+
+
+def chunky_rows(width, height, values):
+    return [bytes(values[y * width:(y + 1) * width]) + (b"\0" if width % 2 else b"")
+            for y in range(height)]
+
+
+class Picture:
+    """A picture file and, unless it is HAM, the RGB pixels it must decode to."""
+
+    def __init__(self, name, data, width, height, rgb, indexed, bit_depth):
+        self.name, self.data, self.width, self.height = name, data, width, height
+        self.rgb, self.indexed, self.bit_depth = rgb, indexed, bit_depth
+
+
+def lcg(seed):
+    state = seed
+    while True:
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        yield state >> 8
+
+
+def make_picture(name, width, height, planes, colours=0, camg=None, compress=True, mask=False,
+                 chunky=False, ham=False, seed=1):
+    numbers = lcg(seed)
+    values = [next(numbers) & ((1 << planes) - 1) for _ in range(width * height)]
+    palette = [(next(numbers) & 255, next(numbers) & 255, next(numbers) & 255)
+               for _ in range(colours)]
+    mask_bits = [next(numbers) & 1 for _ in range(width * height)] if mask else None
+    rows = chunky_rows(width, height, values) if chunky else plane_rows(width, height, planes,
+                                                                        values, mask_bits)
+    body = b"".join(byterun1(r) if compress else r for r in rows)
+    chunks = [bmhd(width, height, planes, 1 if mask else 0, 1 if compress else 0)]
+    if palette:
+        chunks.append(chunk(b"CMAP", bytes(c for entry in palette for c in entry)))
+    if camg is not None:
+        chunks.append(chunk(b"CAMG", struct.pack(">I", camg)))
+    chunks.append(chunk(b"BODY", body))
+    data = group(b"FORM", b"PBM " if chunky else b"ILBM", chunks)
+
+    if ham:
+        return Picture(name, data, width, height, None, False, 8)
+    if planes == 24:
+        rgb = b"".join(bytes((v & 255, v >> 8 & 255, v >> 16)) for v in values)
+        return Picture(name, data, width, height, rgb, False, 8)
+    table = list(palette)
+    if camg is not None and camg & 0x80:
+        table += [(r >> 1, g >> 1, b >> 1) for r, g, b in palette]
+    black = (0, 0, 0)
+    rgb = b"".join(bytes(table[v] if v < len(table) else black) for v in values)
+    return Picture(name, data, width, height, rgb, True, 1 if planes == 1 and not chunky else 8)
+
+
+def pictures():
+    return [
+        make_picture("mono", 33, 7, 1, colours=2, compress=False, seed=3),
+        make_picture("indexed5", 37, 9, 5, colours=32, seed=5),
+        make_picture("sparse_colour_map", 19, 6, 4, colours=5, seed=7),
+        make_picture("halfbrite", 16, 5, 6, colours=32, camg=0x80, seed=9),
+        make_picture("masked", 21, 6, 3, colours=8, mask=True, seed=11),
+        make_picture("truecolour", 13, 5, 24, compress=False, seed=13),
+        make_picture("truecolour_with_map", 9, 4, 24, colours=4, seed=14),
+        make_picture("chunky", 15, 6, 8, colours=256, chunky=True, seed=15),
+        make_picture("ham6", 17, 6, 6, colours=16, camg=0x800, ham=True, seed=17),
+        make_picture("ham8", 23, 4, 8, colours=64, camg=0x800, ham=True, seed=19),
+    ]
+
+
+def damaged_pictures(good):
+    """(file name, bytes, result name, words the message must hold)."""
+    whole = good.data
+    body = whole.index(b"BODY")
+    bad_run = bytearray(whole)
+    bad_run[body + 8] = 120  # a literal run of 121 bytes in a row of far fewer
+    return [
+        ("cut_body.iff", whole[:body + 20], "IDP_ERR_READ",
+         "damaged file: the pixel data ends before the last row"),
+        ("bad_run.iff", bytes(bad_run), "IDP_ERR_BAD_DATA", "damaged file"),
+        ("cut_header.iff", whole[:24], "IDP_ERR_UNKNOWN_FORMAT",
+         "the file ends inside the BMHD chunk"),
+        ("sound.iff", group(b"FORM", b"8SVX", [chunk(b"VHDR", bytes(20))]),
+         "IDP_ERR_UNKNOWN_FORMAT", "not a picture Quorvane reads"),
+        ("picture.iff", b"\x89PNG\r\n\x1a\n" + bytes(40), "IDP_ERR_UNKNOWN_FORMAT",
+         "not an IFF file: it is a PNG picture"),
+        ("empty.iff", b"", "IDP_ERR_UNKNOWN_FORMAT", "empty file"),
+    ]
+
+
+# --- running and reading -----------------------------------------------------------------------
+
+
+def run(args, cwd, **kwargs):
+    # Output goes through files, not pipes: a Wine server started by the run keeps its copies
+    # of the descriptors open for a while, and reading a pipe would wait for it to go.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run(CONVERTER + args, cwd=cwd, stdout=out, stderr=err, timeout=300,
+                                **kwargs)
+        out.seek(0)
+        err.seek(0)
+        result.stdout, result.stderr = out.read(), err.read()
+    return result
+
+
+def text(stream):
+    return stream.decode("utf-8", errors="replace").replace("\r\n", "\n")
+
+
+def magick_rgb(path):
+    """The file's pixels as ImageMagick reads them: 8-bit red, green, blue, top row first."""
+    result = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                            timeout=120)
+    if result.returncode != 0:
+        raise AssertionError("ImageMagick cannot read %s: %s" % (path, text(result.stderr)))
+    return result.stdout
+
+
+def png_header(path):
+    """(bit depth, colour type) from the IHDR chunk, and the PLTE entries."""
+    data = read(path)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", path
+    entries, pos = 0, 8
+    while pos + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"PLTE":
+            entries = size // 3
+        pos += 12 + size
+    return data[24], data[25], entries
+
+
+def first_difference(got, want, width):
+    if len(got) != len(want):
+        return "%d bytes, not %d" % (len(got), len(want))
+    for i in range(0, len(got), 3):
+        if got[i:i + 3] != want[i:i + 3]:
+            return "pixel (%d, %d) is %s, not %s" % (i // 3 % width, i // 3 // width,
+                                                   got[i:i + 3].hex(), want[i:i + 3].hex())
+    return None
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def files_in(folder):
+    return sorted(os.listdir(folder))
+
+
+class ConverterTest(unittest.TestCase):
+    work = None
+
+    @classmethod
+    def setUpClass(cls):
+        # A fresh folder each run, kept afterwards for a look at what the converter wrote.
+        cls.work = os.path.join(ARGS.work, "run")
+        shutil.rmtree(cls.work, ignore_errors=True)
+        os.makedirs(cls.work)
+        cls.pictures = pictures()
+        os.makedirs(os.path.join(cls.work, "in"))
+        for p in cls.pictures:
+            write(os.path.join(cls.work, "in", p.name + ".iff"), p.data)
+        cls.inputs = ["in/%s.iff" % p.name for p in cls.pictures]
+
+    def folder(self, name):
+        path = os.path.join(self.work, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def convert_all(self, folder, *options):
+        result = run(list(options) + self.inputs + ["-o", folder], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        return result
+
+    def test_png_and_bmp_give_the_pictures_pixels(self):
+        self.convert_all("png")
+        self.convert_all("bmp", "--format", "bmp")
+        for p in self.pictures:
+            with self.subTest(p.name):
+                png = os.path.join(self.work, "png", p.name + ".png")
+                bmp = os.path.join(self.work, "bmp", p.name + ".bmp")
+                depth, colour_type, entries = png_header(png)
+                self.assertEqual((depth, colour_type), (p.bit_depth, 3 if p.indexed else 2))
+                if p.indexed:
+                    self.assertGreaterEqual(entries, 1)
+                png_pixels, bmp_pixels = magick_rgb(png), magick_rgb(bmp)
+                self.assertIsNone(first_difference(png_pixels, bmp_pixels, p.width),
+                                  "the PNG and the BMP differ")
+                if p.rgb is not None:
+                    self.assertIsNone(first_difference(png_pixels, p.rgb, p.width))
+
+    def test_bmp_is_the_packed_bitmap_behind_a_file_header(self):
+        self.convert_all("dib", "-f", "bmp")
+        data = read(os.path.join(self.work, "dib", "indexed5.bmp"))
+        size, offset, header, width, height, planes, bits = struct.unpack_from("<2xI4xIIiiHH",
+                                                                              data)
+        colours = struct.unpack_from("<I", data, 46)[0]
+        self.assertEqual((size, header, width, height, planes, bits, colours),
+                         (len(data), 40, 37, 9, 1, 8, 32))
+        self.assertEqual(offset, 14 + 40 + 4 * colours)
+        self.assertEqual(len(data), offset + 40 * 9)  # rows of 37 bytes padded to 40
+
+    def test_rows_and_slow_feeds_give_the_same_files(self):
+        self.convert_all("whole_png")
+        self.convert_all("whole_bmp", "-f", "bmp")
+        for name, options in [("rows", ["--rows"]), ("feed1", ["--feed", "1"]),
+                              ("feed7", ["--feed=7"]), ("rows_feed7", ["--rows", "--feed", "7"])]:
+            for format in ["png", "bmp"]:
+                folder = "%s_%s" % (name, format)
+                self.convert_all(folder, "-f", format, *options)
+                for p in self.pictures:
+                    with self.subTest(folder, picture=p.name):
+                        got = read(os.path.join(self.work, folder, p.name + "." + format))
+                        want = read(os.path.join(self.work, "whole_" + format,
+                                                 p.name + "." + format))
+                        self.assertEqual(got, want)
+
+    def test_damaged_files_are_named_and_leave_no_output(self):
+        cases = damaged_pictures(self.pictures[1])
+        folder = self.folder("damaged_in")
+        for name, data, _, _ in cases:
+            write(os.path.join(folder, name), data)
+        names = ["damaged_in/" + c[0] for c in cases] + ["damaged_in/missing.iff",
+                                                         "in/indexed5.iff"]
+        result = run(names + ["-o", "damaged_out"], self.work)
+        self.assertEqual(result.returncode, 1)
+        lines = text(result.stderr).splitlines()
+        for name, _, code, words in cases:
+            with self.subTest(name):
+                line = [l for l in lines if "damaged_in/" + name + ":" in l]
+                self.assertEqual(len(line), 1, lines)
+                self.assertIn(words, line[0])
+                self.assertIn("(%s)" % code, line[0])
+        self.assertTrue(any("missing.iff: cannot read it" in l for l in lines), lines)
+        self.assertIn("converted 1 of %d pictures" % len(names), lines[-1])
+        self.assertEqual(len(lines), len(names))  # one line a failure and the summary
+        self.assertEqual(files_in(os.path.join(self.work, "damaged_out")), ["indexed5.png"])
+
+    def test_a_failure_keeps_the_earlier_file_of_that_name(self):
+        folder = self.folder("kept")
+        write(os.path.join(folder, "cut.iff"), self.pictures[1].data[:200])
+        write(os.path.join(folder, "out.png"), b"earlier")
+        result = run(["kept/cut.iff", "kept/out.png"], self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("IDP_ERR_READ", text(result.stderr))
+        self.assertEqual(read(os.path.join(folder, "out.png")), b"earlier")
+        self.assertEqual(files_in(folder), ["cut.iff", "out.png"])
+
+    def test_outputs_overwrite_neither_their_pictures_nor_each_other(self):
+        folder = self.folder("clash")
+        os.makedirs(os.path.join(folder, "other"), exist_ok=True)
+        write(os.path.join(folder, "misnamed.png"), self.pictures[1].data)
+        write(os.path.join(folder, "twice.iff"), self.pictures[0].data)
+        write(os.path.join(folder, "other", "twice.iff"), self.pictures[2].data)
+        result = run(["clash/misnamed.png", "clash/twice.iff", "clash/other/twice.iff",
+                      "-o", "clash"], self.work)
+        self.assertEqual(result.returncode, 1)
+        stderr = text(result.stderr).replace("\\", "/")  # Windows joins with backslashes
+        self.assertIn("clash/misnamed.png: its output clash/misnamed.png is the picture itself",
+                      stderr)
+        self.assertIn("clash/other/twice.iff: another picture of this name was written to",
+                      stderr)
+        self.assertEqual(read(os.path.join(folder, "misnamed.png")), self.pictures[1].data)
+        self.assertEqual(magick_rgb(os.path.join(folder, "twice.png")), self.pictures[0].rgb)
+
+    def test_a_write_that_fails_is_reported(self):
+        folder = self.folder("unwritable")
+        write(os.path.join(folder, "not_a_folder"), b"x")
+        result = run(["in/indexed5.iff", "unwritable/not_a_folder/out.png"], self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot write unwritable/not_a_folder/out.png", text(result.stderr))
+
+    def test_a_write_cut_short_leaves_neither_part_nor_whole(self):
+        if UNDER_WINE or sys.platform != "linux":
+            self.skipTest("a file-size limit natively only: it would stop the Wine server too")
+        # A file-size limit makes the write fail after its first kilobyte, as a full disk does.
+        folder = self.folder("cut_short")
+        big = make_picture("big", 300, 200, 24, compress=False, seed=21)
+        write(os.path.join(folder, "big.iff"), big.data)
+        write(os.path.join(folder, "big.bmp"), b"earlier")
+
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+
+        result = run(["cut_short/big.iff", "cut_short/big.bmp"], self.work, preexec_fn=limit)
+        self.assertEqual(result.returncode, 1, text(result.stderr))
+        self.assertIn("cannot write cut_short/big.bmp", text(result.stderr))
+        self.assertEqual(read(os.path.join(folder, "big.bmp")), b"earlier")
+        self.assertEqual(files_in(folder), ["big.bmp", "big.iff"])
+
+    def test_json_describes_every_picture_and_parses(self):
+        damaged = self.folder("json_in")
+        write(os.path.join(damaged, "sound.iff"), group(b"FORM", b"8SVX", [chunk(b"VHDR", bytes(20))]))
+        result = run(["--json", "in/indexed5.iff", "in/ham8.iff", "in/chunky.iff",
+                      "json_in/sound.iff"], self.work)
+        self.assertEqual(result.returncode, 1)
+        described = {os.path.basename(d["file"]): d for d in json.loads(text(result.stdout))}
+        indexed = described["indexed5.iff"]
+        self.assertTrue(indexed["ok"])
+        self.assertEqual((indexed["width"], indexed["height"], indexed["kind"], indexed["planes"],
+                          indexed["compression"], indexed["colours"], indexed["masking"]),
+                         (37, 9, "ILBM", 5, "ByteRun1", 32, "none"))
+        self.assertEqual(indexed["aspect"], {"x": 10, "y": 11})
+        self.assertEqual([c["id"] for c in indexed["chunks"]], ["BMHD", "CMAP", "BODY"])
+        self.assertEqual(indexed["plugIn"]["colourKind"], "indexed")
+        ham = described["ham8.iff"]
+        self.assertEqual((ham["displayModes"], ham["camg"], ham["plugIn"]["colourKind"]),
+                         (["HAM"], 0x800, "RGB"))
+        self.assertEqual(described["chunky.iff"]["kind"], "PBM")
+        sound = described["sound.iff"]
+        self.assertFalse(sound["ok"])
+        self.assertIn("IDP_ERR_UNKNOWN_FORMAT", sound["error"])
+        self.assertEqual((sound["kind"], sound["width"]), ("8SVX", None))
+
+    def test_info_is_readable(self):
+        result = run(["--info", "in/masked.iff"], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        info = text(result.stdout)
+        for words in ["in/masked.iff", "21 x 6 pixels", "ILBM (FORM ILBM", "mask plane",
+                      "8 in the colour map", "indexed, 3 bits per sample", "BMHD 20, CMAP 24"]:
+            self.assertIn(words, info)
+
+    def test_command_line(self):
+        write(os.path.join(self.work, "-dash.iff"), self.pictures[0].data)
+        cases = [
+            ([], 2, "name a picture"),
+            (["--bogus"], 2, "unknown option '--bogus'"),
+            (["--feed", "0", "in/mono.iff", "x.png"], 2, "--feed needs"),
+            (["in/mono.iff", "in/ham6.iff", "x.png"], 2, "need an output folder"),
+            (["in/mono.iff", "x.gif"], 2, "cannot tell the format"),
+            (["--info", "in/mono.iff", "-o", "out"], 2, "write no files"),
+            (["--info", "--json", "in/mono.iff"], 2, "cannot be combined"),
+            (["-o"], 2, "-o needs a value"),
+            (["--", "-dash.iff", "dash.png"], 0, ""),
+            (["-q", "-f", "bmp", "in/mono.iff", "mono_as_bmp.png"], 0, ""),
+        ]
+        for args, status, words in cases:
+            with self.subTest(" ".join(args)):
+                result = run(args, self.work)
+                self.assertEqual(result.returncode, status, text(result.stderr))
+                self.assertIn(words, text(result.stderr))
+                if status == 2:
+                    self.assertIn("--help", text(result.stderr))
+        self.assertTrue(read(os.path.join(self.work, "mono_as_bmp.png"))[:2] == b"BM")
+        helped = run(["--help"], self.work)
+        self.assertEqual((helped.returncode, text(helped.stdout).startswith("Usage: iffconvert")),
+                         (0, True))
+        version = run(["--version"], self.work)
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(text(version.stdout), r"^iffconvert \d+\.\d+")
+
+    def test_progress_bar_only_on_a_terminal(self):
+        if UNDER_WINE or sys.platform != "linux":
+            self.skipTest("natively only: Wine's console rewrites what reaches the terminal")
+        # Pictures large enough, handed over a byte at a time, that the bar has time to show.
+        folder = self.folder("progress")
+        big = make_picture("big", 400, 300, 24, compress=False, seed=23)
+        names = []
+        for i in range(12):
+            names.append("progress/big%02d.iff" % i)
+            write(os.path.join(self.work, names[-1]), big.data)
+        piped = run(["--feed", "1"] + names + ["-o", "progress/piped"], self.work)
+        self.assertEqual(piped.returncode, 0)
+        self.assertNotIn(b"\r", piped.stderr)
+        self.assertEqual(text(piped.stderr), "iffconvert: converted all 12 pictures into "
+                                             "progress/piped\n")
+
+        leader, follower = pty.openpty()
+        process = subprocess.Popen(CONVERTER + ["--feed", "1"] + names + ["-o", "progress/tty"],
+                                   cwd=self.work, stdout=subprocess.DEVNULL, stderr=follower)
+        os.close(follower)
+        shown = b""
+        while True:
+            ready, _, _ = select.select([leader], [], [], 120)
+            try:
+                part = os.read(leader, 4096) if ready else b""
+            except OSError:
+                part = b""
+            if not part:
+                break
+            shown += part
+        os.close(leader)
+        self.assertEqual(process.wait(timeout=120), 0)
+        self.assertIn(b"/12 progress/big", shown)
+        # What stays on the terminal once every carriage return has done its work.
+        final = shown.replace(b"\r\n", b"\n").split(b"\n")
+        last_lines = [line.split(b"\r")[-1].rstrip() for line in final if line.strip()]
+        self.assertEqual(last_lines, [b"iffconvert: converted all 12 pictures into progress/tty"])
+
+
+def main():
+    global ARGS, CONVERTER, UNDER_WINE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--converter", required=True)
+    parser.add_argument("--wine", action="store_true", help="run the converter under Wine")
+    parser.add_argument("--work", required=True)
+    ARGS, rest = parser.parse_known_args()
+    os.makedirs(ARGS.work, exist_ok=True)
+    UNDER_WINE = ARGS.wine
+    CONVERTER = (["wine"] if ARGS.wine else []) + [os.path.abspath(ARGS.converter)]
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,408 @@
+// iffview under Wine and Xvfb, driven from outside: every kind of picture on the screen where
+// and as it must be, fit, 1:1, 2x and scrolling, a decode cancelled with Escape, rows painted
+// as the bytes arrive, File > Open, drops, damaged files, and the About box over the window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "tests/host/Pictures.h"
+#include "tests/support/SamplePicture.h"
+#include "tests/viewer/ViewerSupport.h"
+
+namespace {
+
+using namespace viewer_test;
+
+// Where the test pictures are written; set by main.
+std::wstring workFolder() {
+    CreateDirectoryW(L"viewer-work", nullptr);
+    return L"viewer-work\\";
+}
+
+std::wstring fullPath(const std::wstring& relative) {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+std::wstring writePicture(const std::wstring& name, const iff::Bytes& bytes) {
+    const std::wstring path = fullPath(workFolder() + name);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok = file != INVALID_HANDLE_VALUE &&
+                    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    EXPECT_TRUE(ok) << "cannot write the test picture";
+    return path;
+}
+
+std::wstring quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+std::wstring widen(const char* text) {
+    std::wstring wide;
+    for (const char* p = text; *p != 0; ++p)
+        wide += wchar_t(static_cast<unsigned char>(*p));
+    return wide;
+}
+
+std::string narrow(const std::wstring& text) {
+    std::string out;
+    for (const wchar_t c : text)
+        out += c < 0x80 ? char(c) : '?';
+    return out;
+}
+
+// The number after `prefix` in a state such as "Decoding… 17 of 100", or -1.
+int rowsIn(const std::wstring& state, const std::wstring& prefix) {
+    if (state.rfind(prefix, 0) != 0)
+        return -1;
+    return std::wcstol(state.c_str() + prefix.size(), nullptr, 10);
+}
+
+const std::wstring kDecoding = L"Decoding\u2026 ";
+const std::wstring kArriving = L"Arriving\u2026 ";
+const std::wstring kCancelled = L"Cancelled after ";
+
+PictureColour colourOf(const pictures::Picture& p) {
+    return [&p](int x, int y) -> Rgb {
+        const iff::Bytes& row = p.rows[std::size_t(y)];
+        if (p.bitCount == 24)
+            return {row[std::size_t(3 * x + 2)], row[std::size_t(3 * x + 1)],
+                    row[std::size_t(3 * x)]};
+        const std::uint32_t index =
+            p.bitCount == 1 ? (row[std::size_t(x / 8)] >> (7 - x % 8)) & 1u : row[std::size_t(x)];
+        if (index >= p.paletteCount)
+            return {0, 0, 0};
+        const std::uint8_t* entry = p.table.data() + 4 * index;
+        return {entry[2], entry[1], entry[0]};
+    };
+}
+
+Rgb sampleColour(int x, int y) {
+    const iff::Rgb c = sample::colours()[sample::index(x, y)];
+    return {c.r, c.g, c.b};
+}
+
+const Rgb kNotArrived{96, 96, 96};
+
+// The top left of a picture `size` drawn at `scale` in the viewer: centred in the view where
+// it is smaller, scrolled by `scroll` where it is larger.
+POINT pictureOrigin(const RECT& view, SIZE size, int scale, POINT scroll = {0, 0}) {
+    const LONG width = size.cx * scale;
+    const LONG height = size.cy * scale;
+    const LONG viewWidth = view.right - view.left;
+    const LONG viewHeight = view.bottom - view.top;
+    return {view.left + (width <= viewWidth ? (viewWidth - width) / 2 : -scroll.x),
+            view.top + (height <= viewHeight ? (viewHeight - height) / 2 : -scroll.y)};
+}
+
+// Rows [from, to) of the picture are on the screen, checked again until they are (a paint may
+// still be on its way) or a few seconds have passed.
+Comparison expectRows(const RunningViewer& v, SIZE size, int scale, int from, int to,
+                      const PictureColour& colour, POINT scroll = {0, 0},
+                      const char* screenshot = nullptr) {
+    Comparison seen;
+    dialog_test::Capture shot;
+    const RECT view = v.view();
+    waitUntil(
+        [&] {
+            shot = dialog_test::captureScreen(view);
+            seen = compareRows(shot, view, pictureOrigin(view, size, scale, scroll), scale, size.cx,
+                               from, to, colour);
+            return seen.wrong == 0 && seen.checked > 0;
+        },
+        5s);
+    if (screenshot != nullptr)
+        saveShot(shot, screenshot);
+    EXPECT_GT(seen.checked, 0);
+    EXPECT_EQ(seen.wrong, 0) << seen.wrong << " of " << seen.checked << " pixels wrong, first "
+                             << seen.first;
+    return seen;
+}
+
+struct KindCase {
+    pictures::Case picture;
+    const wchar_t* line; // what the status bar's first part begins with
+};
+
+// 160 x 100: low-resolution, so each opens at twice its size.
+const KindCase kKinds[] = {
+    {{"one plane", false, 160, 100, 1, false, false, 0, 2},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 1 plane"},
+    {{"five planes", false, 160, 100, 5, false, true, 0, 32},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 5 planes"},
+    {{"sparse colour map", false, 160, 100, 4, false, true, 0, 5},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 4 planes"},
+    {{"extra half brite", false, 160, 100, 6, false, true, iff::kCamgHalfBrite, 32},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 Extra-Half-Brite"},
+    {{"ham6", false, 160, 100, 6, false, true, iff::kCamgHam, 16},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 HAM6"},
+    {{"ham8", false, 160, 100, 8, false, false, iff::kCamgHam, 64},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 HAM8"},
+    {{"true colour", false, 160, 100, 24, false, true, 0, 0},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 24 planes"},
+    {{"mask plane", false, 160, 100, 3, true, true, 0, 8},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 3 planes"},
+    {{"chunky", true, 160, 100, 8, false, true, 0, 256},
+     L"160 \u00D7 100 \u00B7 PBM \u00B7 8 planes"},
+    {{"for4 group", false, 160, 100, 3, false, false, 0, 8, true},
+     L"160 \u00D7 100 \u00B7 ILBM \u00B7 3 planes"},
+};
+
+TEST(Viewer, ShowsEveryKindAtTwiceItsSize) {
+    for (const KindCase& c : kKinds) {
+        SCOPED_TRACE(c.picture.name);
+        const pictures::Picture p = pictures::make(c.picture);
+        const std::wstring path = writePicture(widen(c.picture.name) + L".iff", p.file);
+        RunningViewer v(quoted(path));
+        ASSERT_TRUE(v.started());
+        ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+        EXPECT_EQ(v.status(STATUS_PART_ZOOM), L"Fit 200%");
+        EXPECT_EQ(v.status(STATUS_PART_PICTURE).rfind(c.line, 0), 0u)
+            << narrow(v.status(STATUS_PART_PICTURE));
+        expectRows(v, {160, 100}, 2, 0, 100, colourOf(p));
+    }
+}
+
+TEST(Viewer, ShowsTheSamplePicture) {
+    const std::wstring path = writePicture(L"sample.iff", sample::file());
+    RunningViewer v(quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+    EXPECT_EQ(v.status(STATUS_PART_PICTURE),
+              L"320 \u00D7 200 \u00B7 ILBM \u00B7 5 planes \u00B7 32 colours");
+    // The whole window, for people to look at.
+    RECT frame{};
+    GetWindowRect(v.window(), &frame);
+    Sleep(300);
+    saveShot(dialog_test::captureScreen(frame), "viewer.bmp");
+    expectRows(v, {sample::kWidth, sample::kHeight}, 2, 0, sample::kHeight, sampleColour);
+}
+
+// Large cells of one colour each, so that any scale shows each cell's colour at its centre.
+constexpr int kCell = 60;
+Rgb cellColour(int x, int y) {
+    const int cx = x / kCell, cy = y / kCell;
+    return {std::uint8_t(40 + cx * 11), std::uint8_t(200 - cy * 9),
+            std::uint8_t((cx * cy * 37) & 255)};
+}
+
+iff::Bytes cellPicture(int width, int height) {
+    std::vector<std::uint32_t> values;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = cellColour(x, y);
+            values.push_back(iff::trueColourValue(std::uint32_t(c.r) << 16 | c.g << 8 | c.b));
+        }
+    return iff::form("ILBM", {iff::bmhd(unsigned(width), unsigned(height), 24, 0, 1),
+                              iff::body(iff::planarRows(width, height, 24, values), true)});
+}
+
+TEST(Viewer, FitsALargePictureAndShowsItAtActualAndDoubleSizeWithScrolling) {
+    const int width = 1200, height = 900;
+    const std::wstring path = writePicture(L"large.iff", cellPicture(width, height));
+    RunningViewer v(quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+
+    // Fit: the whole picture in the view, its shape kept, each cell's centre in its colour.
+    const RECT view = v.view();
+    const LONG viewWidth = view.right - view.left, viewHeight = view.bottom - view.top;
+    const double scale = std::min(double(viewWidth) / width, double(viewHeight) / height);
+    ASSERT_LT(scale, 1.0);
+    EXPECT_EQ(v.status(STATUS_PART_ZOOM), L"Fit " + std::to_wstring(int(scale * 100 + 0.5)) + L"%");
+    const LONG shownWidth = LONG(width * scale + 0.5), shownHeight = LONG(height * scale + 0.5);
+    const POINT origin{view.left + (viewWidth - shownWidth) / 2,
+                       view.top + (viewHeight - shownHeight) / 2};
+    Sleep(300);
+    const dialog_test::Capture shot = dialog_test::captureScreen(view);
+    int wrong = 0;
+    std::string first;
+    for (int cy = 0; cy < height / kCell; ++cy)
+        for (int cx = 0; cx < width / kCell; ++cx) {
+            const int x = cx * kCell + kCell / 2, y = cy * kCell + kCell / 2;
+            const std::uint8_t* p = shot.at(LONG(origin.x + x * scale) - view.left,
+                                            LONG(origin.y + y * scale) - view.top);
+            const Rgb want = cellColour(x, y);
+            // Shrinking blends neighbours, which leave a cell's middle its own colour within
+            // rounding.
+            const bool close = std::abs(p[2] - want.r) <= 2 && std::abs(p[1] - want.g) <= 2 &&
+                               std::abs(p[0] - want.b) <= 2;
+            if (!close && wrong++ == 0)
+                first = "cell (" + std::to_string(cx) + ", " + std::to_string(cy) + ") shows " +
+                        describe({p[2], p[1], p[0]}) + ", not " + describe(want);
+        }
+    EXPECT_EQ(wrong, 0) << first;
+
+    // Actual size: the top left of the picture at 1:1, then a page further down. The scroll
+    // bars now take some of the view.
+    v.command(ID_VIEW_ACTUAL);
+    ASSERT_TRUE(waitUntil([&] { return v.status(STATUS_PART_ZOOM) == L"100%"; }, 10s));
+    const RECT scrolled = v.view();
+    const LONG page = scrolled.bottom - scrolled.top;
+    expectRows(v, {width, height}, 1, 0, std::min<int>(height, page), cellColour);
+    // Page Down moves a view's height, or as far as the picture goes.
+    v.key(VK_NEXT);
+    const LONG down = std::min<LONG>(page, height - page);
+    expectRows(v, {width, height}, 1, down, std::min<int>(height, down + page), cellColour,
+               {0, down});
+
+    // Double size, scrolled back to the top by the Home key.
+    v.command(ID_VIEW_DOUBLE);
+    ASSERT_TRUE(waitUntil([&] { return v.status(STATUS_PART_ZOOM) == L"200%"; }, 10s));
+    v.key(VK_HOME);
+    expectRows(v, {width, height}, 2, 0, page / 2, cellColour);
+}
+
+TEST(Viewer, EscapeCancelsADecodeAndKeepsTheRowsDecoded) {
+    const pictures::Picture p =
+        pictures::make({"to cancel", false, 160, 100, 5, false, true, 0, 32});
+    const std::wstring path = writePicture(L"cancel.iff", p.file);
+    RunningViewer v(L"--delay 40 " + quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState([](const std::wstring& s) { return rowsIn(s, kDecoding) >= 10; }))
+        << narrow(v.status(STATUS_PART_STATE));
+    v.key(VK_ESCAPE);
+    ASSERT_TRUE(v.waitForState(kCancelled, 10s)) << narrow(v.status(STATUS_PART_STATE));
+    const std::wstring state = v.status(STATUS_PART_STATE);
+    const int rows = rowsIn(state, kCancelled);
+    EXPECT_GE(rows, 10);
+    EXPECT_LT(rows, 100) << narrow(state);
+    Sleep(500);
+    EXPECT_EQ(v.status(STATUS_PART_STATE), state) << "the decode went on";
+    expectRows(v, {160, 100}, 2, 0, rows, colourOf(p));
+    expectRows(
+        v, {160, 100}, 2, rows, 100, [](int, int) { return kNotArrived; }, {0, 0},
+        "viewer-cancelled.bmp");
+}
+
+TEST(Viewer, PaintsRowsAsTheBytesArrive) {
+    const pictures::Picture p =
+        pictures::make({"arriving", false, 160, 100, 6, false, true, iff::kCamgHam, 16});
+    const std::wstring path = writePicture(L"arriving.iff", p.file);
+    RunningViewer v(L"--feed 7 --delay 40 " + quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState([](const std::wstring& s) {
+        const int rows = rowsIn(s, kArriving);
+        return rows >= 10 && rows <= 60;
+    })) << narrow(v.status(STATUS_PART_STATE));
+    const int before = rowsIn(v.status(STATUS_PART_STATE), kArriving);
+    Sleep(300);
+    const RECT view = v.view();
+    const dialog_test::Capture shot = dialog_test::captureScreen(view);
+    const int after = rowsIn(v.status(STATUS_PART_STATE), kArriving);
+    ASSERT_GE(after, before) << "the rows were done before the picture was taken";
+    saveShot(shot, "viewer-arriving.bmp");
+    const POINT origin = pictureOrigin(view, {160, 100}, 2);
+    const Comparison arrived = compareRows(shot, view, origin, 2, 160, 0, before, colourOf(p));
+    EXPECT_EQ(arrived.wrong, 0) << arrived.first;
+    const Comparison waiting = compareRows(shot, view, origin, 2, 160, after + 1, 100,
+                                           [](int, int) { return kNotArrived; });
+    EXPECT_GT(waiting.checked, 0);
+    EXPECT_EQ(waiting.wrong, 0) << waiting.first;
+
+    ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+    expectRows(v, {160, 100}, 2, 0, 100, colourOf(p));
+}
+
+HWND visibleDialog(const wchar_t* title, HWND owner) {
+    HWND found = FindWindowW(L"#32770", title);
+    return found != nullptr && IsWindowVisible(found) && GetWindow(found, GW_OWNER) == owner
+               ? found
+               : nullptr;
+}
+
+// The About box's placement rule, one axis: centre less half of one more than the size, kept
+// on the screen.
+LONG centredAxis(LONG low, LONG high, LONG span, LONG limit) {
+    const LONG centred = (low + high) / 2 - span / 2;
+    const LONG kept = std::min(centred, limit - span);
+    return kept < 0 ? 0 : kept;
+}
+
+TEST(Viewer, HelpAboutShowsThePlugInsBoxCentredOverTheViewer) {
+    const std::wstring path = writePicture(L"about.iff", sample::file());
+    RunningViewer v(quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"Decoded"));
+    v.command(ID_HELP_ABOUT);
+    HWND about = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (about = visibleDialog(L"About Quorvane", v.window())) != nullptr; }, 30s));
+    Sleep(300);
+    RECT box{}, owner{};
+    GetWindowRect(about, &box);
+    GetWindowRect(v.window(), &owner);
+    const bool several = GetSystemMetrics(SM_CMONITORS) != 0;
+    const LONG screenWidth = GetSystemMetrics(several ? SM_CXVIRTUALSCREEN : SM_CXSCREEN);
+    const LONG screenHeight = GetSystemMetrics(several ? SM_CYVIRTUALSCREEN : SM_CYSCREEN);
+    const LONG width = box.right - box.left, height = box.bottom - box.top;
+    EXPECT_EQ(box.left, centredAxis(owner.left, owner.right, width + 1, screenWidth));
+    EXPECT_EQ(box.top, centredAxis(owner.top, owner.bottom, height + 1, screenHeight));
+    EXPECT_FALSE(IsWindowEnabled(v.window())) << "the box is modal over the viewer";
+    RECT both{};
+    UnionRect(&both, &box, &owner);
+    saveShot(dialog_test::captureScreen(both), "viewer-about.bmp");
+
+    PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(about); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(v.window()) != FALSE; }, 10s));
+    EXPECT_EQ(v.status(STATUS_PART_STATE), L"Decoded");
+}
+
+TEST(Viewer, OpensFromTheFileMenuAndFromDrops) {
+    const pictures::Picture chunky =
+        pictures::make({"dropped", true, 160, 100, 8, false, true, 0, 256});
+    const std::wstring first = writePicture(L"opened.iff", sample::file());
+    const std::wstring second = writePicture(L"dropped.iff", chunky.file);
+    iff::Bytes cut = sample::file();
+    cut.resize(cut.size() / 2);
+    const std::wstring damaged = writePicture(L"cut.iff", cut);
+    const std::wstring notIff =
+        writePicture(L"not-iff.iff", iff::Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0});
+
+    RunningViewer v(L"");
+    ASSERT_TRUE(v.started());
+    v.command(ID_FILE_OPEN);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (dialog = visibleDialog(L"Open Picture", v.window())) != nullptr; }, 30s));
+    // The file name box: cmb13 in the Explorer-style template, edt1 in the older one.
+    HWND name = GetDlgItem(dialog, 0x47C);
+    if (name == nullptr)
+        name = GetDlgItem(dialog, 0x480);
+    ASSERT_NE(name, nullptr);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(first.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+    EXPECT_EQ(v.status(STATUS_PART_PICTURE).rfind(L"320 \u00D7 200 \u00B7 ILBM", 0), 0u);
+    expectRows(v, {sample::kWidth, sample::kHeight}, 2, 0, sample::kHeight, sampleColour);
+
+    ASSERT_TRUE(v.drop(second));
+    ASSERT_TRUE(waitUntil(
+        [&] { return v.status(STATUS_PART_PICTURE).find(L"PBM") != std::wstring::npos; }, 30s));
+    ASSERT_TRUE(v.waitForState(L"Decoded"));
+    expectRows(v, {160, 100}, 2, 0, 100, colourOf(chunky));
+
+    ASSERT_TRUE(v.drop(damaged));
+    EXPECT_TRUE(v.waitForState([](const std::wstring& s) {
+        return s.rfind(L"Damaged file: the pixel data ends before the last row", 0) == 0 &&
+               s.find(L"(IDP_ERR_READ)") != std::wstring::npos;
+    })) << narrow(v.status(STATUS_PART_STATE));
+
+    ASSERT_TRUE(v.drop(notIff));
+    EXPECT_TRUE(v.waitForState(L"Not an IFF file: it is a GIF picture"))
+        << narrow(v.status(STATUS_PART_STATE));
+    EXPECT_EQ(v.status(STATUS_PART_PICTURE), L"");
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// The few services of the operating system the hosts use, behind one face: arguments, the
+// console, and files. PlatformPosix.cpp and PlatformWin32.cpp implement it; text is UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The program's arguments after its name; on Windows read from the wide command line.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// While it lives, standard output and error pass bytes unchanged and a Windows console shows
+// them as UTF-8; natively it does nothing.
+class ConsoleSetup {
+  public:
+    ConsoleSetup();
+    ~ConsoleSetup();
+    ConsoleSetup(const ConsoleSetup&) = delete;
+    ConsoleSetup& operator=(const ConsoleSetup&) = delete;
+
+  private:
+    [[maybe_unused]] unsigned previousCodePage_ = 0; // Windows only
+};
+
+bool isTerminal(std::FILE* stream);
+// Columns of the terminal behind standard error; 80 when it cannot be told.
+int terminalColumns();
+
+// The whole file; false with the system's reason ("No such file or directory").
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& problem);
+
+// Writes `bytes` under a temporary name beside `path` and then renames it to `path`, so that a
+// failure leaves nothing under the final name and an older file of that name as it was.
+bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 std::string& problem);
+
+// True when both paths name one existing file.
+bool sameFile(const std::string& a, const std::string& b);
+
+enum class PathKind { Missing, File, Folder, Other };
+PathKind pathKind(const std::string& path);
+// Makes `path` and the folders above it that are missing.
+bool makeFolders(const std::string& path, std::string& problem);
+
+// The last component of `path`, and `name` inside `folder`.
+std::string baseName(const std::string& path);
+std::string joinPath(const std::string& folder, const std::string& name);
+
+} // namespace host

@@ -1,0 +1,30 @@
+// The plug-in's published result codes as a host knows them, and what each failure means to a
+// person, in the words both hosts show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+constexpr std::int32_t kOk = 0;
+constexpr std::int32_t kFail = -1;
+constexpr std::int32_t kUnsupported = -4;
+constexpr std::int32_t kRead = -5;
+constexpr std::int32_t kUnknownFormat = -6;
+constexpr std::int32_t kBadData = -7;
+constexpr std::int32_t kNoPage = -9;
+constexpr std::int32_t kAborted = -11;
+
+// "IDP_ERR_READ" for -5; "result -3" for a code the plug-in does not publish.
+std::string resultName(std::int32_t code);
+
+// A decode that failed: "damaged file: the pixel data ends before the last row (IDP_ERR_READ)".
+std::string decodeFailure(std::int32_t code);
+
+struct IffSummary;
+
+// An open that failed, made specific by what the host's own reading of the file found.
+std::string openFailure(std::int32_t code, const IffSummary& summary);
+
+} // namespace host

@@ -1,0 +1,40 @@
+// iffconvert's command line: what to do, to which pictures, and where the results go.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace convert {
+
+enum class Task { Convert, Info, Json, Help, Version };
+enum class Format { FromName, Png, Bmp };
+
+struct Options {
+    Task task = Task::Convert;
+    bool rows = false;      // decode row by row rather than the whole page
+    std::uint32_t feed = 0; // bytes granted a request; 0 the whole file at once
+    Format format = Format::FromName;
+    bool quiet = false;
+    std::string folder; // -o DIR; empty when an output file is named
+    std::string output; // PICTURE OUT: the output file
+    std::vector<std::string> pictures;
+};
+
+// The options, or an empty `error` and a sentence saying what is wrong with the command line.
+struct Parsed {
+    Options options;
+    std::string error;
+};
+
+Parsed parseArguments(const std::vector<std::string>& arguments);
+
+// The format `name`'s extension asks for (".png", ".bmp", in any case), or FromName for none.
+Format formatOfName(const std::string& name);
+
+// The output file for `picture` in a folder: its name with the extension the format takes.
+std::string outputName(const std::string& pictureName, Format format);
+
+extern const char* const kUsage;
+
+} // namespace convert

@@ -1,0 +1,64 @@
+#include "tools/iffconvert/ProgressBar.h"
+
+#include <cstdio>
+
+#include "tools/host/Platform.h"
+
+namespace convert {
+
+namespace {
+
+// Quick runs show no bar at all; a bar that is shown is redrawn a few times a second.
+constexpr auto kFirstDraw = std::chrono::milliseconds(300);
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+} // namespace
+
+ProgressBar::ProgressBar(bool shown, std::size_t pictures) : shown_(shown), pictures_(pictures) {}
+
+void ProgressBar::startPicture(std::size_t index, const std::string& name) {
+    index_ = index;
+    name_ = name;
+    fraction_ = 0;
+    draw();
+}
+
+void ProgressBar::advance(double fraction) {
+    fraction_ = fraction;
+    draw();
+}
+
+void ProgressBar::clear() {
+    if (!drawn_)
+        return;
+    const int columns = host::terminalColumns();
+    std::fprintf(stderr, "\r%*s\r", columns > 1 ? columns - 1 : 0, "");
+    std::fflush(stderr);
+    drawn_ = false;
+}
+
+void ProgressBar::draw() {
+    if (!shown_)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - started_ < kFirstDraw || (drawn_ && now - lastDrawn_ < kRedraw))
+        return;
+    lastDrawn_ = now;
+    const int columns = host::terminalColumns() - 1;
+    const std::string count =
+        " " + std::to_string(index_ + 1) + "/" + std::to_string(pictures_) + " ";
+    const int width = columns >= 60 ? 30 : 10;
+    const double done = (double(index_) + fraction_) / double(pictures_ == 0 ? 1 : pictures_);
+    const int filled = done >= 1 ? width : done <= 0 ? 0 : int(done * width + 0.5);
+    std::string line = "[" + std::string(std::size_t(filled), '#') +
+                       std::string(std::size_t(width - filled), ' ') + "]" + count + name_;
+    if (int(line.size()) > columns)
+        line.resize(std::size_t(columns > 0 ? columns : 0));
+    std::fprintf(stderr, "\r%s", line.c_str());
+    // Rub out what a longer line drew before.
+    std::fprintf(stderr, "%*s\r%s", columns - int(line.size()), "", line.c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+} // namespace convert

@@ -1,0 +1,40 @@
+// iffview's state, all of it in one struct that its window reaches through GWLP_USERDATA.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "tools/host/LoadedPlugIn.h"
+#include "tools/iffview/DecodeJob.h"
+#include "tools/iffview/Display.h"
+#include "tools/iffview/Layout.h"
+
+namespace viewer {
+
+struct Viewer {
+    HINSTANCE instance = nullptr;
+    const host::LoadedPlugIn* plugIn = nullptr;
+    JobSettings settings;
+
+    HWND window = nullptr;
+    HWND status = nullptr;
+    HWND progress = nullptr;
+
+    std::unique_ptr<DecodeJob> job; // the picture being read, while it is
+    WPARAM jobNumber = 0;           // messages of older jobs are ignored
+    std::wstring fileName;
+    Display display;
+    std::wstring message; // shown in the view when there is no picture
+    Zoom zoom = Zoom::Fit;
+    Extent scroll;
+};
+
+// Registers the class and makes the main window, menu, status bar and progress bar.
+HWND createViewerWindow(Viewer& viewer, int show);
+
+// Reads, opens and decodes `path`, replacing the picture on show.
+void openPicture(Viewer& viewer, const std::wstring& path);
+
+} // namespace viewer

@@ -1,0 +1,46 @@
+// The parts of iffview's window, each over the one Viewer: the view where the picture is drawn
+// and scrolled (ViewerView.cpp), and the status bar (ViewerStatus.cpp); the window procedure
+// ties them together (ViewerWindow.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "tools/host/ChunkSummary.h"
+#include "tools/host/LoadedPlugIn.h"
+#include "tools/host/Page.h"
+#include "tools/iffview/Viewer.h"
+
+namespace viewer {
+
+constexpr int kLineScroll = 32;
+
+// The client area above the status bar, and the picture in it.
+Extent viewExtent(const Viewer& v);
+double shownScale(const Viewer& v);
+Box pictureBox(const Viewer& v);
+// The scroll bars, the zoom in the status bar and the whole view brought up to date.
+void refresh(Viewer& v);
+// Sizes the window so that the view shows a new picture at its natural size, as far as the
+// work area allows; a maximised window stays as it is.
+void fitWindowTo(Viewer& v, Extent picture);
+// Copies rows up to `rows` of `page` into the display and repaints where they lie.
+void showRows(Viewer& v, const host::Page& page, std::int32_t rows);
+void paint(Viewer& v);
+void scrollTo(Viewer& v, Extent to);
+// A scroll bar's request (WM_HSCROLL, WM_VSCROLL) as the new position along its axis.
+int scrollRequest(HWND window, int bar, WPARAM request);
+// Arrow keys, Page Up and Down, Home and End; false for other keys.
+bool keyScroll(Viewer& v, WPARAM key);
+void wheelScroll(Viewer& v, WPARAM wParam);
+
+int statusHeight(const Viewer& v);
+void layoutStatus(const Viewer& v);
+void setStatus(const Viewer& v, int part, const std::wstring& text);
+void showZoom(const Viewer& v);
+void showProgress(const Viewer& v, bool shown, std::int32_t total);
+// One line for the status bar: "320 × 200 · ILBM · 5 planes · 32 colours".
+std::wstring pictureLine(const host::IffSummary& s, const host::Facts& f);
+
+} // namespace viewer

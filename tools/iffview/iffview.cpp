@@ -1,0 +1,107 @@
+// iffview: a small Windows picture viewer over the Quorvane plug-in. It opens a picture named
+// on its command line, chosen with File > Open or dropped on its window, decodes it with
+// IDP_PageDecode while a progress bar follows, or row by row with IDP_PageDecodeStep as the
+// bytes arrive (--feed), and shows it scaled to fit, at 1:1 or at 2x.
+//
+//   iffview [--feed N] [--delay MS] [PICTURE]
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/host/Platform.h"
+#include "tools/host/Win32Text.h"
+#include "tools/iffview/Viewer.h"
+#include "tools/iffview/ViewerIds.h"
+
+namespace {
+
+constexpr wchar_t kUsage[] =
+    L"Usage: iffview [--feed N] [--delay MS] [PICTURE]\n\n"
+    L"--feed N\tthe plug-in gets N more bytes at each request, as from a slow download, and "
+    L"the picture is decoded and shown row by row\n"
+    L"--delay MS\twait MS milliseconds before each row, to watch a decode (Escape cancels it)";
+
+struct CommandLine {
+    viewer::JobSettings settings;
+    std::wstring picture;
+    std::wstring error;
+    bool help = false;
+};
+
+bool parseNumber(const std::string& text, std::uint32_t& value, std::uint32_t least) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos)
+        return false;
+    value = std::uint32_t(std::stoul(text));
+    return value >= least;
+}
+
+CommandLine readCommandLine() {
+    const std::vector<std::string> arguments = host::programArguments(0, nullptr);
+    CommandLine line;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
+        const std::string& a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (!optionsEnded && a == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && (a == "--help" || a == "-h" || a == "/?"))
+            line.help = true;
+        else if (!optionsEnded && a == "--feed")
+            line.error = hasValue && parseNumber(arguments[++i], line.settings.feed, 1)
+                             ? L""
+                             : L"--feed needs a number of bytes above 0.";
+        else if (!optionsEnded && a == "--delay")
+            line.error = hasValue && parseNumber(arguments[++i], line.settings.delay, 0)
+                             ? L""
+                             : L"--delay needs a number of milliseconds.";
+        else if (!optionsEnded && a.size() > 1 && a[0] == '-')
+            line.error = L"Unknown option " + host::widen(a) + L".";
+        else if (line.picture.empty())
+            line.picture = host::widen(a);
+        else
+            line.error = L"Name one picture only.";
+    }
+    return line;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    const CommandLine line = readCommandLine();
+    if (line.help || !line.error.empty()) {
+        MessageBoxW(nullptr, (line.error + (line.error.empty() ? L"" : L"\n\n") + kUsage).c_str(),
+                    L"Quorvane Viewer", line.help ? MB_ICONINFORMATION : MB_ICONERROR);
+        return line.help ? 0 : 2;
+    }
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+
+    host::LoadedPlugIn plugIn;
+    std::string problem;
+    if (!plugIn.load(problem)) {
+        MessageBoxW(nullptr, host::widen("The plug-in is missing: " + problem).c_str(),
+                    L"Quorvane Viewer", MB_ICONERROR);
+        return 1;
+    }
+    viewer::Viewer v;
+    v.instance = instance;
+    v.plugIn = &plugIn;
+    v.settings = line.settings;
+    if (viewer::createViewerWindow(v, show) == nullptr)
+        return 1;
+    if (!line.picture.empty())
+        viewer::openPicture(v, line.picture);
+
+    HACCEL keys = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_VIEWER_KEYS));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (TranslateAcceleratorW(v.window, keys, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return int(message.wParam);
+}
