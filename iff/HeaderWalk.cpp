@@ -2,6 +2,7 @@
 
 #include "iff/ByteOrder.h"
 #include "iff/Chunks.h"
+#include "iff/LinePaletteChunks.h"
 
 namespace {
 
@@ -121,6 +122,12 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {"TBHD", readTbhd, true},
     {"CMAP", readCmap, false},
     {"CAMG", readCamg, false},
+    // Per-line palettes.
+    {"PCHG", readPchg, false},
+    {"RAST", readRast, false},
+    {"SHAM", readSham, false},
+    {"CTBL", readCtbl, false},
+    {"BEAM", readBeam, false},
 };
 
 const ChunkHandler* handlerFor(const std::uint8_t* id) {
@@ -195,6 +202,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
     const IdpResult ham = describeHam(header);
     if (ham != IDP_OK)
         return ham;
+    chooseLinePalette(header);
     header.pixelDataOffset = window.readOffset();
     return IDP_OK;
 }

@@ -1,0 +1,106 @@
+#include "decode/LinePalette.h"
+
+#include "decode/Palette.h"
+#include "iff/ByteOrder.h"
+
+namespace {
+
+constexpr std::uint32_t kLace = 0x4;
+constexpr std::uint32_t kPaletteBytes = 32; // sixteen colour words
+
+unsigned atariNibble(unsigned f) { return ((f & 7u) << 1) | (f >> 3); }
+
+// A 0x0RGB word; each four-bit value v becomes v * 17.
+std::uint32_t wordColour(unsigned word, bool atari) {
+    unsigned r = (word >> 8) & 15u, g = (word >> 4) & 15u, b = word & 15u;
+    if (atari) {
+        r = atariNibble(r);
+        g = atariNibble(g);
+        b = atariNibble(b);
+    }
+    return (std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b) * 17u;
+}
+
+std::uint32_t smaller(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
+
+} // namespace
+
+void LinePalette::start(InputWindow& window, const PictureHeader& header) {
+    window_ = &window;
+    header_ = &header;
+    chunk_ = nullptr;
+    halfBrite_ = showsHalfBrite(header);
+    loadStartColours(header, colours_);
+}
+
+LinePalette::RowRecords LinePalette::rowRecords() const {
+    const std::uint32_t size = header_->linePalettes.chunk().size;
+    const auto height = std::uint32_t(header_->info.height);
+    RowRecords r;
+    switch (header_->linePalettes.used) {
+    case LinePaletteKind::Sham: // a version word, then 16 colours a record
+        r = {2, kPaletteBytes, (size - 2) / kPaletteBytes, 16};
+        // Laced pictures, and pictures taller than the records, have one for each pair of rows.
+        r.pairs = (header_->viewMode & kLace) != 0 || (r.count < height && height <= 2 * r.count);
+        break;
+    case LinePaletteKind::Ctbl:
+        r = {0, kPaletteBytes, size / kPaletteBytes, 16};
+        break;
+    case LinePaletteKind::Beam: // size / height bytes a row, all colour words
+        r = {0, size / height, height, smaller(size / height / 2, 256)};
+        break;
+    default: // RAST: size / height bytes a row, a word and then colour words
+        r = {2, size / height, height, smaller((size / height - 2) / 2, 256)};
+        r.atari = true;
+        break;
+    }
+    return r;
+}
+
+IdpResult LinePalette::begin() {
+    const ChunkPlace& place = header_->linePalettes.chunk();
+    chunk_ = window_->grant(place.offset, place.size);
+    if (chunk_ == nullptr)
+        return IDP_ERR_READ;
+    if (header_->linePalettes.used == LinePaletteKind::Pchg)
+        return pchg_.start(chunk_, place.size, header_->linePalettes.pchg);
+    records_ = rowRecords();
+    // The walk's checks of the chunk's size keep every record inside it.
+    const std::uint64_t end = records_.first + std::uint64_t(records_.count - 1) * records_.stride +
+                              2 * std::uint64_t(records_.colours);
+    return records_.count > 0 && end <= place.size ? IDP_OK : IDP_ERR_BAD_DATA;
+}
+
+// A record replaces the registers it holds; those after it keep their start colours. Rows past
+// the last record keep its colours.
+void LinePalette::loadRecord(std::int32_t row) {
+    std::uint32_t index = records_.pairs ? std::uint32_t(row) / 2 : std::uint32_t(row);
+    if (index >= records_.count)
+        index = records_.count - 1;
+    const std::uint8_t* words = chunk_ + records_.first + std::size_t(index) * records_.stride;
+    for (std::uint32_t i = 0; i < records_.colours; ++i)
+        colours_[i] = wordColour(readBe16(words + 2 * i), records_.atari);
+}
+
+IdpResult LinePalette::advanceTo(std::int32_t row) {
+    const LinePaletteKind kind = header_->linePalettes.used;
+    if (kind == LinePaletteKind::None)
+        return IDP_OK;
+    if (chunk_ == nullptr) {
+        const IdpResult begun = begin();
+        if (begun != IDP_OK)
+            return begun;
+    }
+    if (kind == LinePaletteKind::Pchg) {
+        const IdpResult applied = pchg_.applyThrough(row, colours_);
+        if (applied != IDP_OK)
+            return applied;
+    } else {
+        loadRecord(row);
+    }
+    // The hardware halves the live registers, so the halves follow every change.
+    if (halfBrite_)
+        for (int i = 0; i < 32; ++i)
+            colours_[32 + i] = halfBright(colours_[i]);
+    return IDP_OK;
+}
