@@ -33,7 +33,7 @@ void PchgPayload::startHuffman(const std::uint8_t* tree, std::uint32_t treeWords
 
 // A node's word is its 1-child: a byte value, or how many bytes back the child node lies. Its
 // 0-child is the word before it: a byte value with 0x100 set, or else the child node itself.
-bool PchgPayload::decode(std::uint8_t& byte) {
+bool PchgPayload::decode(std::uint8_t& value) {
     std::uint32_t node = treeWords_ - 1;
     while (nextBit_ < codeBits_) {
         const bool one = ((bytes_[nextBit_ >> 3] << (nextBit_ & 7)) & 0x80) != 0;
@@ -41,7 +41,7 @@ bool PchgPayload::decode(std::uint8_t& byte) {
         if (one) {
             const int word = std::int16_t(readBe16(tree_ + 2 * std::size_t(node)));
             if (word >= 0) {
-                byte = std::uint8_t(word);
+                value = std::uint8_t(word);
                 return true;
             }
             const auto back = std::uint32_t(-(word / 2));
@@ -54,7 +54,7 @@ bool PchgPayload::decode(std::uint8_t& byte) {
             --node;
             const int word = std::int16_t(readBe16(tree_ + 2 * std::size_t(node)));
             if (word >= 0 && (word & 0x100) != 0) {
-                byte = std::uint8_t(word);
+                value = std::uint8_t(word);
                 return true;
             }
         }
@@ -62,14 +62,14 @@ bool PchgPayload::decode(std::uint8_t& byte) {
     return false;
 }
 
-bool PchgPayload::next(std::uint8_t& byte) {
+bool PchgPayload::next(std::uint8_t& value) {
     if (produced_ >= size_)
         return false;
     if (tree_ != nullptr) {
-        if (!decode(byte))
+        if (!decode(value))
             return false;
     } else {
-        byte = bytes_[produced_];
+        value = bytes_[produced_];
     }
     ++produced_;
     return true;
@@ -89,9 +89,9 @@ bool PchgPayload::skip(std::uint32_t count) {
         produced_ += count;
         return true;
     }
-    std::uint8_t byte;
+    std::uint8_t skipped;
     for (std::uint32_t i = 0; i < count; ++i)
-        if (!next(byte))
+        if (!next(skipped))
             return false;
     return true;
 }

@@ -22,8 +22,8 @@ class PchgPayload {
     bool skip(std::uint32_t count);
 
   private:
-    bool next(std::uint8_t& byte);
-    bool decode(std::uint8_t& byte);
+    bool next(std::uint8_t& value);
+    bool decode(std::uint8_t& value);
 
     const std::uint8_t* bytes_ = nullptr; // the plain bytes, or the code
     std::uint32_t size_ = 0;              // bytes of the payload

@@ -233,18 +233,26 @@ inline Picture make(const Recipe& r) {
                                  std::vector<std::uint8_t>(values.begin(), values.end()));
     else
         stored = iff::planarRows(r.width, r.height, r.planes, values);
-    const Bytes body = iff::body(stored, r.rle);
+    // ByteRun1 a plane row (or a chunky row) at a time, as writers do and every reader takes.
+    const auto piece = std::size_t(r.chunky ? r.width + r.width % 2 : iff::planeRowBytes(r.width));
+    Bytes data;
+    for (const Bytes& row : stored) {
+        for (std::size_t at = 0; r.rle && at < row.size(); at += piece)
+            iff::append(
+                data, iff::byteRun1(Bytes(row.begin() + long(at), row.begin() + long(at + piece))));
+        if (!r.rle)
+            iff::append(data, row);
+        p.rowEnds.push_back(std::uint32_t(data.size()));
+    }
+    const Bytes body = iff::chunk("BODY", data);
     p.file = iff::form(
         r.chunky ? "PBM " : "ILBM",
         {iff::bmhd(unsigned(r.width), unsigned(r.height), unsigned(r.planes), 0, r.rle ? 1u : 0u),
          map.empty() ? Bytes() : iff::cmap(map), r.camg != 0 ? iff::camg(r.camg) : Bytes(),
          paletteChunk(r, content), body});
     p.bodyStart = std::uint32_t(p.file.size() - body.size() + 8);
-    std::uint32_t end = p.bodyStart;
-    for (const Bytes& row : stored) {
-        end += std::uint32_t(r.rle ? iff::byteRun1(row).size() : row.size());
-        p.rowEnds.push_back(end);
-    }
+    for (std::uint32_t& end : p.rowEnds)
+        end += p.bodyStart;
     return p;
 }
 
