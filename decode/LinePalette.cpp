@@ -29,6 +29,7 @@ void LinePalette::start(InputWindow& window, const PictureHeader& header) {
     window_ = &window;
     header_ = &header;
     chunk_ = nullptr;
+    failure_ = IDP_OK;
     halfBrite_ = showsHalfBrite(header);
     loadStartColours(header, colours_);
 }
@@ -82,22 +83,24 @@ void LinePalette::loadRecord(std::int32_t row) {
         colours_[i] = wordColour(readBe16(words + 2 * i), records_.atari);
 }
 
-IdpResult LinePalette::advanceTo(std::int32_t row) {
-    const LinePaletteKind kind = header_->linePalettes.used;
-    if (kind == LinePaletteKind::None)
-        return IDP_OK;
+IdpResult LinePalette::change(std::int32_t row) {
     if (chunk_ == nullptr) {
         const IdpResult begun = begin();
         if (begun != IDP_OK)
             return begun;
     }
-    if (kind == LinePaletteKind::Pchg) {
-        const IdpResult applied = pchg_.applyThrough(row, colours_);
-        if (applied != IDP_OK)
-            return applied;
-    } else {
-        loadRecord(row);
-    }
+    if (header_->linePalettes.used == LinePaletteKind::Pchg)
+        return pchg_.applyThrough(row, colours_);
+    loadRecord(row);
+    return IDP_OK;
+}
+
+IdpResult LinePalette::advanceTo(std::int32_t row) {
+    if (header_->linePalettes.used == LinePaletteKind::None || failure_ != IDP_OK)
+        return failure_;
+    failure_ = change(row);
+    if (failure_ != IDP_OK)
+        return failure_;
     // The hardware halves the live registers, so the halves follow every change.
     if (halfBrite_)
         for (int i = 0; i < 32; ++i)

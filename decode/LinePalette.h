@@ -16,7 +16,7 @@ class LinePalette {
     void start(InputWindow& window, const PictureHeader& header);
     // Brings the registers to those of row `row`, which follows the row before. Answers IDP_OK,
     // IDP_ERR_READ when the host refuses the chunk's bytes, or IDP_ERR_BAD_DATA when they do not
-    // hold the row's palette.
+    // hold the row's palette; after a failure, that failure until the next start.
     IdpResult advanceTo(std::int32_t row);
     // The 256 registers as 0x00RRGGBB.
     const std::uint32_t* colours() const { return colours_; }
@@ -33,6 +33,7 @@ class LinePalette {
     };
 
     IdpResult begin();
+    IdpResult change(std::int32_t row);
     RowRecords rowRecords() const;
     void loadRecord(std::int32_t row);
 
@@ -42,5 +43,6 @@ class LinePalette {
     RowRecords records_;
     PchgChanges pchg_;
     bool halfBrite_ = false; // values 32 to 63 show registers 0 to 31 at half brightness
+    IdpResult failure_ = IDP_OK;
     std::uint32_t colours_[256] = {};
 };
