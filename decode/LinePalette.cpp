@@ -37,10 +37,11 @@ void LinePalette::start(InputWindow& window, const PictureHeader& header) {
 LinePalette::RowRecords LinePalette::rowRecords() const {
     const std::uint32_t size = header_->linePalettes.chunk().size;
     const auto height = std::uint32_t(header_->info.height);
+    const std::uint32_t rowBytes = height > 0 ? size / height : 0; // BEAM and RAST
     RowRecords r;
     switch (header_->linePalettes.used) {
     case LinePaletteKind::Sham: // a version word, then 16 colours a record
-        r = {2, kPaletteBytes, (size - 2) / kPaletteBytes, 16};
+        r = {2, kPaletteBytes, size > 2 ? (size - 2) / kPaletteBytes : 0, 16};
         // Laced pictures, and pictures taller than the records, have one for each pair of rows.
         r.pairs = (header_->viewMode & kLace) != 0 || (r.count < height && height <= 2 * r.count);
         break;
@@ -48,10 +49,10 @@ LinePalette::RowRecords LinePalette::rowRecords() const {
         r = {0, kPaletteBytes, size / kPaletteBytes, 16};
         break;
     case LinePaletteKind::Beam: // size / height bytes a row, all colour words
-        r = {0, size / height, height, smaller(size / height / 2, 256)};
+        r = {0, rowBytes, height, smaller(rowBytes / 2, 256)};
         break;
     default: // RAST: size / height bytes a row, a word and then colour words
-        r = {2, size / height, height, smaller((size / height - 2) / 2, 256)};
+        r = {2, rowBytes, height, smaller(rowBytes > 2 ? (rowBytes - 2) / 2 : 0, 256)};
         r.atari = true;
         break;
     }

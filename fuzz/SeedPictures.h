@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/IffBuilder.h"
+#include "tests/support/LinePalettePictures.h"
 
 namespace seeds {
 
@@ -162,6 +163,8 @@ inline std::vector<Picture> pictures() {
     all.push_back({"width1", picture({1, 2, 1}, {}, 25)});
     all.push_back({"planes32", picture({3, 2, 32}, {}, 26)});
     all.push_back({"planes0", picture({5, 2, 0}, {}, 27)});
+    for (const linepal::Picture& p : linepal::pictures())
+        all.push_back({"linepal-" + p.name, p.file});
     return all;
 }
 
