@@ -210,10 +210,10 @@ std::vector<Bytes> bgrRows(int width, const std::vector<std::uint32_t>& pixels) 
     return rows;
 }
 
-// Sixteen colour words: `first`, then black.
-Words palette(std::initializer_list<std::uint16_t> first) {
+// `count` colour words: `first`, then black.
+Words palette(std::initializer_list<std::uint16_t> first, std::size_t count = 16) {
     Words w(first);
-    w.resize(16, 0);
+    w.resize(count, 0);
     return w;
 }
 
@@ -252,6 +252,12 @@ TEST(LinePalette, ValuesWorkedOutByHand) {
          beam({{0xF00, 0x0F0}, {0x00F, 0xFFF}, {0x123, 0x456}}),
          {0xFF0000, 0x00FF00, 0x708090, 0xA0B0C0, 0x0000FF, 0xFFFFFF, 0x708090, 0xA0B0C0, 0x112233,
           0x445566, 0x708090, 0xA0B0C0}},
+        // 300 colours a row: the registers past 255 are passed over.
+        {"BEAM of 300 colours a row",
+         beam({palette({0xF00, 0x0F0}, 300), palette({0x00F, 0xFFF}, 300),
+               palette({0x123, 0x456}, 300)}),
+         {0xFF0000, 0x00FF00, 0x000000, 0x000000, 0x0000FF, 0xFFFFFF, 0x000000, 0x000000, 0x112233,
+          0x445566, 0x000000, 0x000000}},
         // 32-bit records (register, alpha, red, blue, green), StartLine -1: line -1 sets
         // register 0 before row 0, line 1 register 2; register 300 is passed over.
         {"PCHG 32-bit, StartLine -1",
