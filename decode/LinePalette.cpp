@@ -8,17 +8,13 @@ namespace {
 constexpr std::uint32_t kLace = 0x4;
 constexpr std::uint32_t kPaletteBytes = 32; // sixteen colour words
 
-unsigned atariNibble(unsigned f) { return ((f & 7u) << 1) | (f >> 3); }
-
-// A 0x0RGB word; each four-bit value v becomes v * 17.
-std::uint32_t wordColour(unsigned word, bool atari) {
-    unsigned r = (word >> 8) & 15u, g = (word >> 4) & 15u, b = word & 15u;
-    if (atari) {
-        r = atariNibble(r);
-        g = atariNibble(g);
-        b = atariNibble(b);
-    }
-    return (std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b) * 17u;
+// Atari STE colour words hold each value's low bit in the top bit of its nibble.
+unsigned steWord(unsigned word) {
+    const auto value = [word](int shift) {
+        const unsigned f = (word >> shift) & 15u;
+        return (((f & 7u) << 1) | (f >> 3)) << shift;
+    };
+    return value(8) | value(4) | value(0);
 }
 
 std::uint32_t smaller(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
@@ -80,8 +76,10 @@ void LinePalette::loadRecord(std::int32_t row) {
     if (index >= records_.count)
         index = records_.count - 1;
     const std::uint8_t* words = chunk_ + records_.first + std::size_t(index) * records_.stride;
-    for (std::uint32_t i = 0; i < records_.colours; ++i)
-        colours_[i] = wordColour(readBe16(words + 2 * i), records_.atari);
+    for (std::uint32_t i = 0; i < records_.colours; ++i) {
+        const unsigned word = readBe16(words + 2 * i);
+        colours_[i] = fourBitColour(records_.atari ? steWord(word) : word);
+    }
 }
 
 IdpResult LinePalette::change(std::int32_t row) {

@@ -12,6 +12,12 @@ bool showsHalfBrite(const PictureHeader& header);
 
 inline std::uint32_t halfBright(std::uint32_t rgb) { return (rgb >> 1) & 0x7F7F7Fu; }
 
+// A 0x0RGB colour word as 0x00RRGGBB: each four-bit value v becomes v * 17.
+inline std::uint32_t fourBitColour(unsigned word) {
+    const std::uint32_t r = (word >> 8) & 15u, g = (word >> 4) & 15u, b = word & 15u;
+    return (r << 16 | g << 8 | b) * 17u;
+}
+
 // Entries of the colour map together with its Extra-Half-Brite half, if it has one.
 std::int32_t colourMapEntries(const PictureHeader& header);
 

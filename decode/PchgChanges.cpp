@@ -1,16 +1,12 @@
 #include "decode/PchgChanges.h"
 
+#include "decode/Palette.h"
 #include "iff/ByteOrder.h"
 
 namespace {
 
 constexpr std::uint32_t kHeaderBytes = 20;
 constexpr std::uint32_t kHuffmanHeaderBytes = 8; // tree size, then payload size
-
-std::uint32_t fourBitColour(unsigned word) {
-    const std::uint32_t r = (word >> 8) & 15u, g = (word >> 4) & 15u, b = word & 15u;
-    return (r << 16 | g << 8 | b) * 17u;
-}
 
 } // namespace
 
