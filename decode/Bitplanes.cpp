@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decode/Palette.h"
+#include "decode/IndexedColour.h"
 #include "decode/PixelKernels.h"
 
 IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
@@ -11,8 +11,10 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
     if (checked != IDP_OK)
         return checked;
     const PageInfo& info = header.info;
+    const bool ownPalettes = header.linePalettes.used != LinePaletteKind::None;
     const int planesRead = header.ham == HamMode::Ham6   ? 6
                            : header.ham == HamMode::Ham8 ? 8
+                           : ownPalettes                 ? header.planes
                            : info.samplesPerPixel == 3   ? 24
                                                          : info.bitsPerSample;
     if (planesRead > header.bodyPlanes - header.maskPlane)
@@ -21,24 +23,34 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
     return planStoredRows(header, storedRowBytes, plan);
 }
 
-void PlaneConverter::start(const PictureHeader& header, const DecodePlan& plan) {
+void PlaneConverter::start(InputWindow& window, const PictureHeader& header,
+                           const DecodePlan& plan) {
     header_ = &header;
     plan_ = &plan;
-    loadHamColours(header, hamColours_);
+    palette_.start(window, header);
 }
 
-void PlaneConverter::convert(const std::uint8_t* planes, std::int32_t,
-                             std::uint8_t* destination) const {
+IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::int32_t row,
+                                  std::uint8_t* destination) {
+    const IdpResult paletted = palette_.advanceTo(row);
+    if (paletted != IDP_OK)
+        return paletted;
     const PageInfo& info = header_->info;
     const std::size_t planeRow = std::size_t(plan_->planeRowBytes);
+    if (header_->linePalettes.used != LinePaletteKind::None && header_->ham == HamMode::None) {
+        mergeIndexedRow(planes, planeRow, header_->planes, info.width, destination);
+        expandIndexedRow(destination, info.width, palette_.colours());
+        return IDP_OK;
+    }
     if (plan_->output.bitsPerSample == 1)
         std::memcpy(destination, planes, std::size_t(plan_->pixelRowBytes));
     else if (header_->ham != HamMode::None)
         convertHamPlanarRow(planes, planeRow, header_->ham == HamMode::Ham6 ? 4 : 6, info.width,
-                            hamColours_, destination);
+                            palette_.colours(), destination);
     else if (plan_->output.samplesPerPixel == 1)
         mergeIndexedRow(planes, planeRow, info.bitsPerSample * info.samplesPerPixel, info.width,
                         destination);
     else
         mergeTrueColourRow(planes, planeRow, info.width, destination);
+    return IDP_OK;
 }

@@ -1,11 +1,13 @@
 // What every bitplane picture shares, however its planes are stored (interleaved rows,
 // contiguous planes, vertical runs): its plan and the conversion of one row of planes into DIB
-// pixels (palette indices, 24-bit colour or HAM).
+// pixels (palette indices, 24-bit colour, HAM, or colour through the row's own palette).
 #pragma once
 
 #include <cstdint>
 
 #include "decode/DecodePlan.h"
+#include "decode/LinePalette.h"
+#include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
 
 // The plan of a bitplane picture whose stored rows are `storedRowBytes` bytes; refuses pictures
@@ -15,13 +17,15 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
 
 class PlaneConverter {
   public:
-    void start(const PictureHeader& header, const DecodePlan& plan);
-    // Converts output row `row` from its planes (plane k at planes + k * plan.planeRowBytes)
-    // into plan.pixelRowBytes bytes at `destination`.
-    void convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination) const;
+    // Readies row 0; a per-line palette chunk is read through `window` as rows reach it.
+    void start(InputWindow& window, const PictureHeader& header, const DecodePlan& plan);
+    // Converts output row `row` (rows in order from 0) from its planes (plane k at
+    // planes + k * plan.planeRowBytes) into plan.pixelRowBytes bytes at `destination`, which
+    // has room for plan.rowBufferSize. Answers IDP_OK, or the failure of the row's palette.
+    IdpResult convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination);
 
   private:
     const PictureHeader* header_ = nullptr;
     const DecodePlan* plan_ = nullptr;
-    std::uint32_t hamColours_[64] = {};
+    LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
 };

@@ -1,5 +1,6 @@
 #include "decode/DecodePlan.h"
 
+#include "decode/Palette.h"
 #include "decode/RowSource.h"
 
 // The kinds, tried in order; the first whose `matches` accepts the header plans the decode.
@@ -14,7 +15,6 @@ namespace {
 const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows, &kRunLengthRgb, &kDeepPixels,
                                    &kMayaTiles};
 
-constexpr std::uint32_t kExtraHalfBrite = 0x80;
 constexpr std::uint32_t kHam = 0x800;
 constexpr std::int64_t kLargestSize = 0x7FFFFFFF;
 
@@ -50,13 +50,14 @@ void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan
     // pixel; everything else gets 8-bit samples.
     if (info.bitsPerSample > 1 || chunky)
         output.bitsPerSample = 8;
-    plan.paletteCount = header.cmapCount;
-    if ((header.viewMode & kExtraHalfBrite) != 0 && header.cmapCount <= 128)
-        plan.paletteCount = 2 * header.cmapCount;
+    plan.paletteCount = colourMapEntries(header);
     if ((header.viewMode & kHam) != 0) {
         output.bitsPerSample = 8;
         plan.paletteCount = 0;
     }
+    // Rows with palettes of their own are 24-bit colour, with no table.
+    if (header.linePalettes.used != LinePaletteKind::None)
+        plan.paletteCount = 0;
     output.samplesPerPixel = (info.colorKind & 6) != 0 ? 1 : 3;
     // An indexed picture without a colour map gets a grey ramp: without a table a DIB reader
     // would take the pixel rows for colours.

@@ -4,52 +4,90 @@ namespace {
 
 constexpr std::uint32_t kExtraHalfBrite = 0x80;
 
-void writeGreyRamp(std::int32_t count, std::uint8_t* entries) {
+std::uint8_t greyLevel(int i, int count) {
+    return std::uint8_t(count > 1 ? i * 255 / (count - 1) : 0);
+}
+
+// As the Amiga shows it, whatever the colour map holds from entry 32 on. Maps of 32 entries or
+// fewer keep the halves appended after them.
+bool halvesOfTheFirst32(const PictureHeader& header) {
+    return showsHalfBrite(header) && header.cmapCount > 32;
+}
+
+void loadColourMap(const PictureHeader& header, int count, std::uint32_t (&colours)[256]) {
     for (int i = 0; i < count; ++i) {
-        const auto grey = std::uint8_t(count > 1 ? i * 255 / (count - 1) : 0);
-        std::uint8_t* entry = entries + 4 * i;
-        entry[0] = entry[1] = entry[2] = grey;
-        entry[3] = 0;
+        const std::uint8_t* rgb = header.cmapData + 3 * i;
+        colours[i] = (std::uint32_t(rgb[0]) << 16) | (std::uint32_t(rgb[1]) << 8) | rgb[2];
     }
+}
+
+// The colour map with its Extra-Half-Brite half; answers the entries written.
+int loadColourTable(const PictureHeader& header, std::uint32_t (&colours)[256]) {
+    const std::int32_t entries = colourMapEntries(header);
+    if (halvesOfTheFirst32(header)) {
+        loadColourMap(header, 32, colours);
+        for (int i = 0; i < 32; ++i)
+            colours[32 + i] = halfBright(colours[i]);
+        return entries;
+    }
+    const int count = header.cmapCount;
+    loadColourMap(header, count, colours);
+    for (int i = count; i < entries; ++i)
+        colours[i] = halfBright(colours[i - count]);
+    return entries;
 }
 
 } // namespace
 
+bool showsHalfBrite(const PictureHeader& header) {
+    return (header.viewMode & kExtraHalfBrite) != 0 && header.planes == 6 &&
+           header.ham == HamMode::None;
+}
+
+std::int32_t colourMapEntries(const PictureHeader& header) {
+    const std::int32_t count = header.cmapCount;
+    if ((header.viewMode & kExtraHalfBrite) == 0)
+        return count;
+    if (halvesOfTheFirst32(header))
+        return 64;
+    return count <= 128 ? 2 * count : count;
+}
+
 IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries) {
-    const std::int32_t cmapCount = header.cmapCount;
-    if (cmapCount == 0 || header.cmapData == nullptr) {
+    if (header.cmapCount == 0 || header.cmapData == nullptr) {
         if (plan.output.samplesPerPixel != 1 || header.ham != HamMode::None)
             return IDP_ERR_FAIL;
-        writeGreyRamp(plan.paletteCount, entries);
+        for (int i = 0; i < plan.paletteCount; ++i) {
+            std::uint8_t* entry = entries + 4 * i;
+            entry[0] = entry[1] = entry[2] = greyLevel(i, plan.paletteCount);
+            entry[3] = 0;
+        }
         return plan.paletteCount > 0 ? IDP_OK : IDP_ERR_FAIL;
     }
-    for (int i = 0; i < cmapCount; ++i) {
-        const std::uint8_t* rgb = header.cmapData + 3 * i;
+    std::uint32_t colours[256];
+    const int count = loadColourTable(header, colours);
+    for (int i = 0; i < count; ++i) {
         std::uint8_t* entry = entries + 4 * i;
-        entry[0] = rgb[2];
-        entry[1] = rgb[1];
-        entry[2] = rgb[0];
+        entry[0] = std::uint8_t(colours[i]);
+        entry[1] = std::uint8_t(colours[i] >> 8);
+        entry[2] = std::uint8_t(colours[i] >> 16);
         entry[3] = 0;
-    }
-    if ((header.viewMode & kExtraHalfBrite) != 0 && cmapCount <= 128) {
-        for (int i = 0; i < cmapCount; ++i) {
-            const std::uint8_t* full = entries + 4 * i;
-            std::uint8_t* half = entries + 4 * (cmapCount + i);
-            half[0] = std::uint8_t(full[0] >> 1);
-            half[1] = std::uint8_t(full[1] >> 1);
-            half[2] = std::uint8_t(full[2] >> 1);
-            half[3] = 0;
-        }
     }
     return IDP_OK;
 }
 
-void loadHamColours(const PictureHeader& header, std::uint32_t (&colours)[64]) {
-    for (int i = 0; i < 64; ++i) {
-        colours[i] = 0;
-        if (i < header.cmapCount) {
-            const std::uint8_t* rgb = header.cmapData + 3 * i;
-            colours[i] = (std::uint32_t(rgb[0]) << 16) | (std::uint32_t(rgb[1]) << 8) | rgb[2];
-        }
+void loadStartColours(const PictureHeader& header, std::uint32_t (&colours)[256]) {
+    for (std::uint32_t& colour : colours)
+        colour = 0;
+    const bool hasMap = header.cmapCount > 0 && header.cmapData != nullptr;
+    if (header.ham != HamMode::None) {
+        if (hasMap)
+            loadColourMap(header, header.cmapCount, colours);
+    } else if (hasMap) {
+        loadColourTable(header, colours);
+    } else {
+        const int count = 1 << (header.planes < 8 ? header.planes : 8);
+        for (int i = 0; i < count; ++i)
+            colours[i] = std::uint32_t(greyLevel(i, count)) * 0x010101u;
     }
 }

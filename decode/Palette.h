@@ -1,4 +1,4 @@
-// The DIB colour table and the colours HAM pixels start from, both from the colour map.
+// The DIB colour table and the colours rows start from, both from the colour map.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +6,26 @@
 #include "decode/DecodePlan.h"
 #include "iff/PictureHeader.h"
 
+// Whether the picture is shown in Extra-Half-Brite mode: 6 planes whose values 32 to 63 show
+// registers 0 to 31 at half brightness.
+bool showsHalfBrite(const PictureHeader& header);
+
+inline std::uint32_t halfBright(std::uint32_t rgb) { return (rgb >> 1) & 0x7F7F7Fu; }
+
+// A 0x0RGB colour word as 0x00RRGGBB: each four-bit value v becomes v * 17.
+inline std::uint32_t fourBitColour(unsigned word) {
+    const std::uint32_t r = (word >> 8) & 15u, g = (word >> 4) & 15u, b = word & 15u;
+    return (r << 16 | g << 8 | b) * 17u;
+}
+
+// Entries of the colour map together with its Extra-Half-Brite half, if it has one.
+std::int32_t colourMapEntries(const PictureHeader& header);
+
 // Writes the plan's colour table (RGBQUAD entries) at `entries`, which has room for 256: the
 // colour map, its Extra-Half-Brite half, or the grey ramp of an indexed picture without one.
 // Answers IDP_ERR_FAIL without writing when there is nothing to write.
 IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries);
 
-// The colour map as 0x00RRGGBB for HAM's code-0 pixels; entries past the map are black.
-void loadHamColours(const PictureHeader& header, std::uint32_t (&colours)[64]);
+// The colours of the registers rows start from, as 0x00RRGGBB, black past the picture's own:
+// for HAM the colour map, for an indexed picture its colour table as buildPalette writes it.
+void loadStartColours(const PictureHeader& header, std::uint32_t (&colours)[256]);

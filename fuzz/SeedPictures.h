@@ -7,6 +7,7 @@
 
 #include "tests/support/IffBuilder.h"
 #include "tests/support/TrueColourPictures.h"
+#include "tests/support/LinePalettePictures.h"
 
 namespace seeds {
 
@@ -168,6 +169,8 @@ inline std::vector<Picture> pictures() {
     all.push_back({"rgb8-empty-records",
                    iff::form("RGB8", {iff::bmhd(3, 2, 25, 0, 4),
                                       iff::chunk("BODY", {1, 2, 3, 0, 0, 0, 0, 4, 5, 6, 0x86})})});
+    for (const linepal::Picture& p : linepal::pictures())
+        all.push_back({"linepal-" + p.name, p.file});
     return all;
 }
 

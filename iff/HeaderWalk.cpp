@@ -4,6 +4,7 @@
 #include "iff/Chunks.h"
 #include "iff/DeepChunks.h"
 #include "iff/MayaChunks.h"
+#include "iff/LinePaletteChunks.h"
 
 namespace {
 
@@ -135,6 +136,12 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {"DPEL", readDpel, false, ChunkFamily::Deep},
     {"DLOC", readDloc, false, ChunkFamily::Deep},
     {"TVDC", readTvdc, false, ChunkFamily::Deep},
+    // Per-line palettes.
+    {"PCHG", readPchg, false},
+    {"RAST", readRast, false},
+    {"SHAM", readSham, false},
+    {"CTBL", readCtbl, false},
+    {"BEAM", readBeam, false},
 };
 
 // A group reads the chunks of its own family only; the others are skipped.
@@ -222,6 +229,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
     const IdpResult colour = group.describe(header);
     if (colour != IDP_OK)
         return colour;
+    chooseLinePalette(header);
     header.pixelDataOffset = window.readOffset();
     return IDP_OK;
 }

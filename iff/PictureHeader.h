@@ -44,6 +44,28 @@ struct TileHeader {
     std::uint32_t count = 0;             // RGBA tiles, modulo 65536 as some writers store it
 };
 
+// Chunks that give some rows a palette of their own, in the order a picture uses them when it
+// holds several.
+enum class LinePaletteKind : std::int32_t { None, Pchg, Rast, Sham, Ctbl, Beam };
+constexpr int kLinePaletteKinds = 6;
+
+// What decoding needs of a PCHG chunk's 20-byte header.
+struct PchgHeader {
+    bool huffman = false;     // compression 1
+    bool wideRecords = false; // 32-bit records (8 bits a component), not 12-bit ones
+    std::int32_t startLine = 0;
+    std::int32_t lineCount = 0;
+};
+
+// The per-line palette chunks met before the pixel data (the first of each kind) and the one
+// the rows use; with one, an indexed picture is described as 24-bit colour.
+struct LinePalettes {
+    ChunkPlace found[kLinePaletteKinds];
+    PchgHeader pchg;
+    LinePaletteKind used = LinePaletteKind::None;
+    const ChunkPlace& chunk() const { return found[int(used)]; }
+};
+
 struct PictureHeader {
     GroupType type = GroupType::Ilbm;
     PageInfo info{}; // as IDP_GetPageInfo answers it
@@ -71,4 +93,5 @@ struct PictureHeader {
     DeepHeader deep; // DEEP and TVPaint pictures; their pixel data is the first DBOD
     TileHeader tiles;
     bool tileGroup = false; // pixelData is a FOR4 TBMP group; its first tile is at pixelDataOffset
+    LinePalettes linePalettes;
 };

@@ -1,9 +1,11 @@
 // PBM rows: one byte per pixel, padded to an even width (and a mask plane after them), plain or
-// ByteRun1; the bytes are palette indices, or HAM codes.
+// ByteRun1; the bytes are palette indices (coloured through the row's palette when the rows have
+// palettes of their own), or HAM codes.
 #include <memory>
 #include <new>
 
-#include "decode/Palette.h"
+#include "decode/IndexedColour.h"
+#include "decode/LinePalette.h"
 #include "decode/PixelKernels.h"
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
@@ -19,24 +21,31 @@ class ChunkyRows final : public RowSource {
         pixels_.reset(new (std::nothrow) std::uint8_t[std::size_t(plan_.workBufferSize)]);
         if (pixels_ == nullptr)
             return IDP_ERR_FAIL;
-        loadHamColours(header_, hamColours_);
+        palette_.start(window_, header_);
         return IDP_OK;
     }
 
-    IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+        const IdpResult paletted = palette_.advanceTo(row);
+        if (paletted != IDP_OK)
+            return paletted;
         const bool compressed = header_.compression == 1;
+        const std::int32_t width = header_.info.width;
         // Indices go straight to the destination; the pad byte and a mask plane are consumed
         // without touching the row before it.
-        if (header_.ham == HamMode::None)
-            return readStoredRow(window_, compressed, plan_.storedRowBytes, destination,
-                                 plan_.pixelRowBytes);
-        const std::int32_t width = header_.info.width;
+        if (header_.ham == HamMode::None) {
+            const IdpResult read =
+                readStoredRow(window_, compressed, plan_.storedRowBytes, destination, width);
+            if (read == IDP_OK && header_.linePalettes.used != LinePaletteKind::None)
+                expandIndexedRow(destination, width, palette_.colours());
+            return read;
+        }
         const IdpResult read =
             readStoredRow(window_, compressed, plan_.storedRowBytes, pixels_.get(), width);
         if (read != IDP_OK)
             return read;
-        convertHamChunkyRow(pixels_.get(), header_.ham == HamMode::Ham6 ? 4 : 6, width, hamColours_,
-                            destination);
+        convertHamChunkyRow(pixels_.get(), header_.ham == HamMode::Ham6 ? 4 : 6, width,
+                            palette_.colours(), destination);
         return IDP_OK;
     }
 
@@ -45,7 +54,7 @@ class ChunkyRows final : public RowSource {
     const PictureHeader& header_;
     const DecodePlan& plan_;
     std::unique_ptr<std::uint8_t[]> pixels_;
-    std::uint32_t hamColours_[64] = {};
+    LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
 };
 
 bool matches(const PictureHeader& header) { return header.type == GroupType::Pbm && !header.tiled; }
@@ -54,7 +63,8 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const IdpResult checked = checkBitmapHeader(header);
     if (checked != IDP_OK)
         return checked;
-    if (header.ham == HamMode::None && header.info.samplesPerPixel != 1)
+    if (header.ham == HamMode::None && header.linePalettes.used == LinePaletteKind::None &&
+        header.info.samplesPerPixel != 1)
         return IDP_ERR_UNSUPPORTED; // one byte per pixel cannot hold true colour
     planBitmapOutput(header, true, plan);
     const std::int64_t width = header.info.width;

@@ -18,7 +18,7 @@ class PlanarRows final : public RowSource {
         planes_.reset(new (std::nothrow) std::uint8_t[std::size_t(plan_.workBufferSize)]);
         if (planes_ == nullptr)
             return IDP_ERR_FAIL;
-        converter_.start(header_, plan_);
+        converter_.start(window_, header_, plan_);
         return IDP_OK;
     }
 
@@ -33,8 +33,7 @@ class PlanarRows final : public RowSource {
                                              planes_.get(), plan_.bodyRowBytes);
         if (read != IDP_OK)
             return read;
-        converter_.convert(planes_.get(), row, destination);
-        return IDP_OK;
+        return converter_.convert(planes_.get(), row, destination);
     }
 
   private:

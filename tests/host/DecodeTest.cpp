@@ -29,6 +29,7 @@ const pictures::Case kCases[] = {
     {"EightPlanesRle", false, 40, 3, 8, false, true, 0, 256},
     {"HalfBrite", false, 11, 3, 6, false, true, kEhb, 32},
     {"HalfBriteLargeMap", false, 7, 2, 8, false, false, kEhb, 129},
+    {"HalfBriteFullMap", false, 9, 3, 6, false, true, kEhb, 64},
     {"TrueColourW5Rle", false, 5, 3, 24, false, true, 0, 0},
     {"TrueColourMaskWithMap", false, 7, 2, 24, true, false, 0, 3},
     {"Ham6Rle", false, 10, 3, 6, false, true, kHam, 16},

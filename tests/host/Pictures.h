@@ -51,14 +51,18 @@ inline std::uint32_t seedOf(const char* name) {
     return seed;
 }
 
-inline Bytes rgbQuads(const std::vector<iff::Rgb>& colours, bool halfBrite) {
+// With Extra-Half-Brite the halves follow the map; a 6-plane picture whose map holds more than
+// 32 entries shows the halves of entries 0 to 31 as 32 to 63, as the Amiga does.
+inline Bytes rgbQuads(const std::vector<iff::Rgb>& colours, bool halfBrite,
+                      bool halvesOfFirst32 = false) {
+    const std::size_t kept = halvesOfFirst32 ? 32 : colours.size();
     Bytes out;
-    for (const iff::Rgb& c : colours)
-        iff::append(out, Bytes{c.b, c.g, c.r, 0});
-    if (halfBrite && colours.size() <= 128)
-        for (const iff::Rgb& c : colours)
-            iff::append(out, Bytes{std::uint8_t(c.b >> 1), std::uint8_t(c.g >> 1),
-                                   std::uint8_t(c.r >> 1), 0});
+    for (std::size_t i = 0; i < kept; ++i)
+        iff::append(out, Bytes{colours[i].b, colours[i].g, colours[i].r, 0});
+    if (halfBrite && kept <= 128)
+        for (std::size_t i = 0; i < kept; ++i)
+            iff::append(out, Bytes{std::uint8_t(colours[i].b >> 1), std::uint8_t(colours[i].g >> 1),
+                                   std::uint8_t(colours[i].r >> 1), 0});
     return out;
 }
 
@@ -131,7 +135,9 @@ inline Picture make(const Case& c) {
     const bool trueColour = isHam(c) || c.planes == 24;
     p.bitCount = trueColour ? 24 : c.planes == 1 && !c.chunky ? 1 : 8;
     p.stride = std::uint32_t((c.width * p.bitCount + 31) / 32 * 4);
-    const Bytes entries = rgbQuads(colours, (c.camg & iff::kCamgHalfBrite) != 0);
+    const bool halfBrite = (c.camg & iff::kCamgHalfBrite) != 0;
+    const Bytes entries =
+        rgbQuads(colours, halfBrite, halfBrite && c.planes == 6 && !isHam(c) && c.colours > 32);
     if (trueColour) {
         p.startPalette = entries;
         p.paletteCount = isHam(c) ? 0 : std::uint32_t(entries.size() / 4);

@@ -44,6 +44,8 @@ struct Case {
 // - Both expand ByteRun1 a plane row at a time: a run that carries on into the next plane row
 //   breaks them.
 // - ffmpeg gives raw indices for 8 planes with a mask plane and refuses 24 planes with one.
+// - ilbmtoppm shows the entries a 64-entry map stores from 32 on for Extra-Half-Brite values
+//   32 to 63, where the Amiga and ffmpeg show the halves of entries 0 to 31.
 // - Without a colour map ffmpeg's grey ramp is i * 255 / 2^k (white is never reached) below 8
 //   planes; ilbmtoppm writes i with maxval 2^k - 1, which is the same ramp once scaled.
 // - HAM: both scale a modified component to the full range (HAM6 value 15 is 255), ffmpeg
@@ -63,6 +65,7 @@ const Case kCases[] = {
     {"pbm_ham8_w17", Kind::ChunkyHam, 17, 5, 8, 64, false, Rle::None, 21, "-"},
     {"ehb_w17", Kind::HalfBrite, 17, 6, 6, 32, false, Rle::None, 22, "ffmpeg,ilbmtoppm"},
     {"ehb_w320_rle", Kind::HalfBrite, 320, 8, 6, 32, false, Rle::PerPlane, 23, "ffmpeg,ilbmtoppm"},
+    {"ehb_map64_w23_rle", Kind::HalfBrite, 23, 7, 6, 64, false, Rle::PerPlane, 40, "ffmpeg"},
     {"mask_p1_w17", Kind::Indexed, 17, 5, 1, 2, true, Rle::None, 24, "ffmpeg,ilbmtoppm"},
     {"mask_p4_w33_rle", Kind::Indexed, 33, 6, 4, 16, true, Rle::PerPlane, 25, "ffmpeg,ilbmtoppm"},
     {"mask_p8_w7", Kind::Indexed, 7, 5, 8, 256, true, Rle::None, 26, "ilbmtoppm"},
@@ -140,7 +143,8 @@ std::vector<Rgb> randomColours(int count, iff::Random& random) {
 }
 
 // The colour of an indexed value: its colour map entry, the half-bright copy of the entry
-// below for the upper half of an Extra-Half-Brite picture, a grey ramp without a map.
+// below for the upper half of an Extra-Half-Brite picture (of entry v - 32 once the map holds
+// more than 32 entries, whatever it holds there), a grey ramp without a map.
 Rgb indexedColour(const Case& c, const std::vector<Rgb>& colours, std::uint32_t v) {
     const int planes = c.planes < 8 ? c.planes : 8;
     if (colours.empty()) {
@@ -148,8 +152,9 @@ Rgb indexedColour(const Case& c, const std::vector<Rgb>& colours, std::uint32_t 
         const auto grey = std::uint8_t(v * 255u / top);
         return {grey, grey, grey};
     }
-    if (c.kind == Kind::HalfBrite && v >= colours.size()) {
-        const Rgb& full = colours[v - colours.size()];
+    const std::size_t kept = colours.size() > 32 ? 32 : colours.size();
+    if (c.kind == Kind::HalfBrite && v >= kept) {
+        const Rgb& full = colours[v - kept];
         return {std::uint8_t(full.r >> 1), std::uint8_t(full.g >> 1), std::uint8_t(full.b >> 1)};
     }
     return colours[v];

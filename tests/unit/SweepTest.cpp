@@ -7,6 +7,7 @@
 
 #include "plugin/Exports.h"
 #include "tests/support/MayaBuilder.h"
+#include "tests/support/LinePalettePictures.h"
 #include "tests/support/NativeHost.h"
 #include "tests/support/TrueColourPictures.h"
 #include "tests/unit/DecodeFixtures.h"
@@ -83,17 +84,22 @@ Outcome exercise(const Bytes& file, NativeHost::Delivery delivery) {
     return out;
 }
 
-TEST(Sweep, EveryPrefixOfEveryPicture) {
-    for (const fixtures::Picture& p : fixtures::all()) {
-        SCOPED_TRACE(p.name);
-        for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
-            const Bytes prefix(p.file.begin(), p.file.begin() + long(cut));
-            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
-            ASSERT_FALSE(out.decode == IDP_OK && out.lastStep == IDP_OK && p.height > 0)
-                << "a picture cut at " << cut << " decoded whole";
-        }
-        EXPECT_EQ(exercise(p.file, NativeHost::Delivery::Exact).decode, IDP_OK);
+void sweepPrefixes(const std::string& name, const Bytes& file, int height) {
+    SCOPED_TRACE(name);
+    for (std::size_t cut = 0; cut < file.size(); ++cut) {
+        const Bytes prefix(file.begin(), file.begin() + long(cut));
+        const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
+        ASSERT_FALSE(out.decode == IDP_OK && out.lastStep == IDP_OK && height > 0)
+            << "a picture cut at " << cut << " decoded whole";
     }
+    EXPECT_EQ(exercise(file, NativeHost::Delivery::Exact).decode, IDP_OK);
+}
+
+TEST(Sweep, EveryPrefixOfEveryPicture) {
+    for (const fixtures::Picture& p : fixtures::all())
+        sweepPrefixes(p.name, p.file, p.height);
+    for (const linepal::Picture& p : linepal::pictures())
+        sweepPrefixes(p.name, p.file, p.height);
 }
 
 // A true-colour picture decodes whole exactly when the file holds the last byte its rows need.
@@ -162,6 +168,8 @@ TEST(Sweep, EveryChunkSizeFieldBent) {
     std::vector<Bytes> files;
     for (std::size_t i = 0; i < all.size(); i += 9)
         files.push_back(all[i].file);
+    for (const linepal::Picture& p : linepal::pictures())
+        files.push_back(p.file);
     // A skipped chunk with an odd size (and its pad byte), and a nested group.
     files.push_back(iff::form("ILBM", {iff::bmhd(9, 2, 3), iff::chunk("ANNO", Bytes(5, 'a')),
                                        iff::cmap({{1, 2, 3}, {4, 5, 6}}),
