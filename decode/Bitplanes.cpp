@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decode/DeepPlaneKernels.h"
 #include "decode/Palette.h"
 #include "decode/PixelKernels.h"
 
@@ -10,10 +11,13 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
     const IdpResult checked = checkBitmapHeader(header);
     if (checked != IDP_OK)
         return checked;
+    // Above eight planes only true colour has a meaning; other counts are not guessed at.
+    if (header.ham == HamMode::None && header.planes > 8 && header.channelBits == 0)
+        return IDP_ERR_UNSUPPORTED;
     const PageInfo& info = header.info;
     const int planesRead = header.ham == HamMode::Ham6   ? 6
                            : header.ham == HamMode::Ham8 ? 8
-                           : info.samplesPerPixel == 3   ? 24
+                           : info.samplesPerPixel == 3   ? (header.channelBits == 16 ? 48 : 24)
                                                          : info.bitsPerSample;
     if (planesRead > header.bodyPlanes - header.maskPlane)
         return IDP_ERR_UNSUPPORTED;
@@ -39,6 +43,8 @@ void PlaneConverter::convert(const std::uint8_t* planes, std::int32_t,
     else if (plan_->output.samplesPerPixel == 1)
         mergeIndexedRow(planes, planeRow, info.bitsPerSample * info.samplesPerPixel, info.width,
                         destination);
-    else
+    else if (header_->channelBits == 16)
+        mergeTrueColour16Row(planes, planeRow, info.width, destination);
+    else // 24 planes, or 32 whose alpha planes are not shown
         mergeTrueColourRow(planes, planeRow, info.width, destination);
 }

@@ -5,14 +5,15 @@
 // The kinds, tried in order; the first whose `matches` accepts the header plans the decode.
 extern const PixelKind kPlanarRows;
 extern const PixelKind kChunkyRows;
+extern const PixelKind kContiguousPlanes;
+extern const PixelKind kVerticalRuns;
 
 namespace {
 
-const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows};
+const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows, &kContiguousPlanes, &kVerticalRuns};
 
 constexpr std::uint32_t kExtraHalfBrite = 0x80;
 constexpr std::uint32_t kHam = 0x800;
-constexpr std::int64_t kLargestSize = 0x7FFFFFFF;
 
 } // namespace
 

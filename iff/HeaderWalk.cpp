@@ -7,6 +7,25 @@ namespace {
 
 constexpr std::uint32_t kHamBit = 0x800;
 
+// ByteRun1 for every bitmap; vertical runs (VDAT chunks in the BODY) only in ILBM.
+bool readsCompression(GroupType type, int compression) {
+    return compression <= 1 || (compression == 2 && type == GroupType::Ilbm);
+}
+
+// Red, green and blue, and alpha after them, in 8 or 16 planes each.
+int trueColourChannelBits(int planes) {
+    switch (planes) {
+    case 24:
+    case 32:
+        return 8;
+    case 48:
+    case 64:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
 IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size < 20)
         return IDP_ERR_BAD_DATA;
@@ -16,7 +35,7 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     const int planes = bmhd[8];
     const int masking = bmhd[9];
     const int compression = bmhd[10];
-    if (compression > 1 || masking > 3)
+    if (!readsCompression(header.type, compression) || masking > 3)
         return IDP_ERR_BAD_DATA;
 
     PageInfo& info = header.info;
@@ -31,7 +50,8 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     header.bodyPlanes = planes + header.maskPlane;
     info.width = readBe16(bmhd);
     info.height = readBe16(bmhd + 2);
-    if (planes == 24) {
+    header.channelBits = trueColourChannelBits(planes);
+    if (header.channelBits != 0) {
         info.samplesPerPixel = 3;
         info.bitsPerSample = 8;
         info.colorKind = IDP_COLOR_RGB;
@@ -85,13 +105,22 @@ IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chun
 struct GroupKind {
     char id[5];
     GroupType type;
+    char pixelChunk[5] = "BODY"; // the chunk whose data the walk stops at
 };
 
 constexpr GroupKind kGroupTypes[] = {
     {"ILBM", GroupType::Ilbm},
     {"PBM ", GroupType::Pbm},
     {"CIMG", GroupType::Cimg},
+    {"ACBM", GroupType::Acbm, "ABIT"},
 };
+
+const GroupKind& groupKindOf(GroupType type) {
+    for (const GroupKind& kind : kGroupTypes)
+        if (kind.type == type)
+            return kind;
+    return kGroupTypes[0];
+}
 
 IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
     if (!window.ensureAvailable(12))
@@ -130,7 +159,8 @@ const ChunkHandler* handlerFor(const std::uint8_t* id) {
     return nullptr;
 }
 
-// A HAM picture is described as 4-bit RGB, whatever its planes.
+// A HAM picture is described as 4-bit RGB, whatever its planes. 24 planes with the HAM bit are
+// taken as HAM8; 32, 48 or 64 with it are refused.
 IdpResult describeHam(PictureHeader& header) {
     if ((header.viewMode & kHamBit) == 0) {
         header.ham = HamMode::None;
@@ -139,7 +169,7 @@ IdpResult describeHam(PictureHeader& header) {
     PageInfo& info = header.info;
     if (info.bitsPerSample == 6)
         header.ham = HamMode::Ham6;
-    else if (info.bitsPerSample == 8)
+    else if (info.bitsPerSample == 8 && header.planes <= 24)
         header.ham = HamMode::Ham8;
     else
         return IDP_ERR_UNKNOWN_FORMAT;
@@ -172,7 +202,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
             described = described || handler->describes;
             if (handled != IDP_OK)
                 return handled;
-        } else if (isId(id, "BODY")) {
+        } else if (isId(id, groupKindOf(header.type).pixelChunk)) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
             break;
         } else if (isId(id, "FOR4")) {

@@ -45,7 +45,11 @@ class PlanarRows final : public RowSource {
     PlaneConverter converter_;
 };
 
-bool matches(const PictureHeader& header) { return header.type != GroupType::Pbm && !header.tiled; }
+// ILBM bodies of plain or ByteRun1 rows (and a CIMG group described by a bitmap header alone).
+bool matches(const PictureHeader& header) {
+    const bool rowGroup = header.type == GroupType::Ilbm || header.type == GroupType::Cimg;
+    return rowGroup && header.compression <= 1 && !header.tiled;
+}
 
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
