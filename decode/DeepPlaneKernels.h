@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// A 16-bit sample rounded to 8 bits, v * 255 / 65535 to the nearest (halves up).
+// A 16-bit sample rounded to the nearest 8-bit value, v * 255 / 65535 (no sample falls halfway).
+// The shift gives the same as (v * 255 + 32767) / 65535 for every 16-bit v.
 inline std::uint8_t roundSample16(unsigned v) { return std::uint8_t((v * 255u + 32895u) >> 16); }
 
 // Blue, green, red per pixel from 48 planes: red from planes 0-15 (plane 0 the least

@@ -108,7 +108,7 @@ inline Picture makeDeep(const Recipe& s) {
 }
 
 inline Picture make(const Recipe& s) {
-    if (s.kind.compare(0, 3, "rgb") == 0 && s.kind.size() == 5)
+    if (s.kind == "rgb32" || s.kind == "rgb48" || s.kind == "rgb64")
         return makeDeep(s);
     iff::Random random(s.seed);
     const int n = s.width * s.height;
