@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Decodes the ACBM, compression-2 and deep ILBM pictures of plane_fixtures through the plug-in
 under Wine, whole page and row by row, and compares the pixels with the values worked out for
-them and with ffmpeg and ilbmtoppm where they read the picture (see PlaneFixtures.cpp)."""
+them and with ffmpeg and ilbmtoppm where they read the picture (see PlaneFixtures.cpp). Deep
+ILBM written by ppmtoilbm from 16-bit PPMs made here is compared with its source and
+ilbmtoppm."""
 
 import argparse
 import concurrent.futures
 import os
+import random
+import subprocess
 import sys
 import time
 
@@ -37,6 +41,33 @@ def read_ppm_any(data):
                  for i in range(0, len(samples), 2))
 
 
+# name, width, height, ppmtoilbm options: 48-plane ILBM, ByteRun1 or plain.
+PPMTOILBM_DEEP_CASES = [
+    ("netpbm_rgb48_1x1", 1, 1, ["-deepforce", "-deepbits", "16"]),
+    ("netpbm_rgb48_17x3", 17, 3, ["-deepforce", "-deepbits", "16", "-nocompress"]),
+    ("netpbm_rgb48_8193x2", 8193, 2, ["-deepforce", "-deepbits", "16"]),
+]
+
+
+def make_netpbm_deep(case, work, seed):
+    """A 16-bit PPM of gradients and noise and the 48-plane ILBM ppmtoilbm writes of it."""
+    name, width, height, options = case
+    rng = random.Random(seed)
+    samples = bytearray()
+    for y in range(height):
+        for x in range(width):
+            for channel in range(3):
+                v = (x * 65535 // max(width - 1, 1) + y * 4099 * (channel + 1)) % 65536
+                samples += (v ^ rng.randrange(256)).to_bytes(2, "big")
+    source = os.path.join(work, name + ".source.ppm")
+    with open(source, "wb") as f:
+        f.write(b"P6\n%d %d\n65535\n" % (width, height) + samples)
+    with open(os.path.join(work, name + ".iff"), "wb") as f:
+        subprocess.run(["ppmtoilbm", "-quiet"] + options + [source], stdout=f, check=True)
+    return {"name": name, "kind": "deep", "bits": 24, "references": ["source", "ilbmtoppm"],
+            "width": width, "height": height}
+
+
 def decoded(command):
     result = compare.run(command)
     if result.returncode != 0 or not result.stdout:
@@ -46,8 +77,9 @@ def decoded(command):
 
 
 def reference_pixels(fixture, reference, iff_path, work):
-    if reference == "expected":
-        return compare.read_ppm(open(os.path.join(work, fixture["name"] + ".ppm"), "rb").read())[2]
+    if reference in ("expected", "source"):
+        suffix = ".ppm" if reference == "expected" else ".source.ppm"
+        return read_ppm_any(open(os.path.join(work, fixture["name"] + suffix), "rb").read())
     if reference in ("ffmpeg", "ffmpeg-loads"):
         return decoded(["ffmpeg", "-v", "error", "-i", iff_path, "-f", "rawvideo",
                         "-pix_fmt", "rgb24", "-"])
@@ -104,6 +136,8 @@ def main():
     args = parser.parse_args()
     started = time.monotonic()
     fixtures = compare.builder_fixtures(args.work)
+    fixtures += [make_netpbm_deep(case, args.work, seed)
+                 for seed, case in enumerate(PPMTOILBM_DEEP_CASES, 400)]
     comparisons, failures = 0, []
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
         for made, failed in pool.map(lambda f: check(f, args.converter, args.work), fixtures):
