@@ -22,6 +22,7 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
     if (planesRead > header.bodyPlanes - header.maskPlane)
         return IDP_ERR_UNSUPPORTED;
     planBitmapOutput(header, false, plan);
+    plan.planesRead = planesRead;
     return planStoredRows(header, storedRowBytes, plan);
 }
 

@@ -26,6 +26,7 @@ struct DecodePlan {
     std::int32_t planeRowBytes = 0;  // one plane of one row, padded to 16 bits
     std::int32_t bodyRowBytes = 0;   // all planes of one row, the mask included
     std::int32_t storedRowBytes = 0; // one row as it lies in the file, before compression
+    std::int32_t planesRead = 0;     // bitplanes a row's conversion reads, from plane 0 on
 };
 
 // The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,

@@ -1,6 +1,6 @@
 // ACBM: the same pictures as ILBM, their planes stored whole one after another in the ABIT
 // chunk (plane p, row y at (p * height + y) * planeRowBytes), never compressed. Each row gathers
-// its piece of every colour plane, then converts like an ILBM row.
+// its piece of each plane it shows, then converts like an ILBM row.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -32,15 +32,16 @@ class ContiguousPlanes final : public RowSource {
     }
 
   private:
-    // The last plane's piece lies furthest into the chunk, so it is asked for first: a host
-    // that fills its buffer from the front is then asked once a row.
+    // Only the planes the conversion reads are gathered. The last one's piece lies furthest
+    // into the chunk, so it is asked for first: a host that fills its buffer from the front is
+    // then asked once a row.
     IdpResult gatherRow(std::int32_t row) {
         const std::uint64_t pieceBytes = std::uint64_t(plan_.planeRowBytes);
         if (pieceBytes == 0)
             return IDP_OK;
         const std::uint64_t planeBytes = pieceBytes * std::uint64_t(header_.info.height);
         const ChunkPlace& abit = header_.pixelData;
-        for (std::int32_t p = header_.planes - 1; p >= 0; --p) {
+        for (std::int32_t p = plan_.planesRead - 1; p >= 0; --p) {
             const std::uint64_t at =
                 std::uint64_t(p) * planeBytes + std::uint64_t(row) * pieceBytes;
             if (at + pieceBytes > abit.size)
@@ -57,7 +58,7 @@ class ContiguousPlanes final : public RowSource {
     InputWindow& window_;
     const PictureHeader& header_;
     const DecodePlan& plan_;
-    std::unique_ptr<std::uint8_t[]> planes_; // one row of every colour plane
+    std::unique_ptr<std::uint8_t[]> planes_; // one row of the planes read
     PlaneConverter converter_;
 };
 

@@ -1,7 +1,7 @@
 // ILBM compression 2, written by DeluxePaint on the Atari ST: the BODY holds one VDAT chunk per
-// colour plane, plane 0 first, each run-length coding its plane down 16-pixel word columns,
-// column after column. The first row expands every plane once into a bitmap laid out as plain
-// ILBM rows (colour planes only); each row then converts straight from it.
+// plane, plane 0 first, each run-length coding its plane down 16-pixel word columns, column
+// after column. The first row expands each plane the rows show once, into a bitmap laid out as
+// plain ILBM rows of those planes; each row then converts straight from it.
 #include <memory>
 #include <new>
 
@@ -106,7 +106,7 @@ class VerticalRuns final : public RowSource {
   public:
     VerticalRuns(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
         : window_(window), header_(header), plan_(plan),
-          rowStride_(std::size_t(header.planes) * std::size_t(plan.planeRowBytes)) {}
+          rowStride_(std::size_t(plan.planesRead) * std::size_t(plan.planeRowBytes)) {}
 
     // A BODY that passes the end of the file cannot give a single row (each needs every
     // plane whole), so no bitmap is allocated for it and the first row answers the short file.
@@ -134,9 +134,9 @@ class VerticalRuns final : public RowSource {
     }
 
   private:
-    // Walks the BODY's sub-chunks (each padded to an even length) and expands the VDAT of each
-    // colour plane in turn; other sub-chunks are skipped, and a mask plane's VDAT after the
-    // colour planes is never read.
+    // Walks the BODY's sub-chunks (each padded to an even length) and expands the VDATs of the
+    // planes read, in turn; other sub-chunks are skipped, and the VDATs after them (a mask
+    // plane's, deep alpha planes') are never read.
     IdpResult expandBody() {
         const std::int64_t words =
             std::int64_t(plan_.planeRowBytes / 2) * std::int64_t(header_.info.height);
@@ -145,7 +145,7 @@ class VerticalRuns final : public RowSource {
         const ChunkPlace& body = header_.pixelData;
         const std::uint64_t end = std::uint64_t(body.offset) + body.size;
         std::uint64_t at = body.offset;
-        for (std::int32_t plane = 0; plane < header_.planes;) {
+        for (std::int32_t plane = 0; plane < plan_.planesRead;) {
             if (at > end || end - at < 8)
                 return IDP_ERR_BAD_DATA; // the BODY ends before this plane's VDAT
             const std::uint8_t* head = window_.grant(at, 8);
@@ -174,7 +174,7 @@ class VerticalRuns final : public RowSource {
     InputWindow& window_;
     const PictureHeader& header_;
     const DecodePlan& plan_;
-    const std::size_t rowStride_; // bytes of one row of the bitmap: every colour plane's row
+    const std::size_t rowStride_; // bytes of one row of the bitmap: a row of each plane read
     std::unique_ptr<std::uint8_t[]> bitmap_;
     PlaneConverter converter_;
     bool inFile_ = false;
@@ -195,18 +195,18 @@ std::int64_t fewestBodyBytes(std::int64_t planes, std::int64_t words) {
     return planes * (8 + 2 + (commandBytes > 3 ? commandBytes : 3));
 }
 
-// The work buffer is the bitmap of the colour planes, no bigger than the planes unpacked. A
-// BODY too short to fill it is refused before anything is allocated.
+// The work buffer is the bitmap of the planes read, no bigger than the planes unpacked. A BODY
+// too short to fill it is refused before anything is allocated.
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
     const IdpResult planned = planBitplanePicture(header, header.planes * planeRow, plan);
     if (planned != IDP_OK)
         return planned;
     const std::int64_t height = header.info.height;
-    const std::int64_t bitmap = header.planes * planeRow * height;
+    const std::int64_t bitmap = plan.planesRead * planeRow * height;
     if (bitmap > kLargestSize)
         return IDP_ERR_BAD_DATA;
-    if (header.pixelData.size < fewestBodyBytes(header.planes, planeRow / 2 * height))
+    if (header.pixelData.size < fewestBodyBytes(plan.planesRead, planeRow / 2 * height))
         return IDP_ERR_BAD_DATA;
     plan.workBufferSize = std::int32_t(bitmap);
     return IDP_OK;

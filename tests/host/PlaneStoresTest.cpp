@@ -37,6 +37,9 @@ struct Picture {
 
 bool isDeep(int planes) { return planes == 32 || planes == 48 || planes == 64; }
 
+// The planes a row shows: deep alpha planes are never read.
+int planesShown(int planes) { return planes == 32 ? 24 : planes == 64 ? 48 : planes; }
+
 std::uint32_t be32At(const Bytes& bytes, std::uint32_t at) {
     return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
            std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
@@ -124,19 +127,20 @@ Picture make(const Case& c) {
                         c.colours > 0 ? iff::cmap(colours) : Bytes(),
                         c.camg != 0 ? iff::camg(c.camg) : Bytes(), pixels});
 
-    // Bytes asked for: ACBM row y reaches its last colour plane's piece; a VDAT picture asks
-    // for every colour plane's VDAT at row 0 (not the pad byte after the last, nor the mask's);
-    // ILBM rows one after another.
+    // Bytes asked for: ACBM row y reaches the piece of the last plane it shows; a VDAT picture
+    // asks for the VDAT of each plane shown at row 0 (not the pad byte after the last, nor the
+    // VDATs after it); ILBM rows one after another.
     const std::uint32_t start = std::uint32_t(p.file.size() - pixels.size() + 8);
+    const int shown = planesShown(c.planes);
     std::uint32_t end = start;
     if (vdat)
-        for (int plane = 0; plane < c.planes; ++plane) {
+        for (int plane = 0; plane < shown; ++plane) {
             const std::uint32_t size = be32At(p.file, end + 4);
-            end += 8 + size + (plane + 1 < c.planes ? size % 2 : 0);
+            end += 8 + size + (plane + 1 < shown ? size % 2 : 0);
         }
     for (int y = 0; y < c.height; ++y) {
         if (c.store == Store::Acbm)
-            end = start + std::uint32_t(((c.planes - 1) * c.height + y + 1) * prb);
+            end = start + std::uint32_t(((shown - 1) * c.height + y + 1) * prb);
         else if (!vdat)
             end += std::uint32_t(c.store == Store::RowsRle
                                      ? iff::byteRun1(stored[std::size_t(y)]).size()
@@ -156,6 +160,7 @@ const Case kCases[] = {
     {"AcbmHalfBrite", Store::Acbm, 11, 3, 6, false, kEhb, 32},
     {"AcbmHam6", Store::Acbm, 20, 3, 6, false, kHam, 16},
     {"AcbmDeep48", Store::Acbm, 9, 3, 48, false, 0, 0},
+    {"AcbmDeep32", Store::Acbm, 8, 3, 32, false, 0, 0},
     {"VdatFourPlanes", Store::Vdat, 19, 5, 4, false, 0, 16},
     {"VdatOddChunksMask", Store::VdatOdd, 40, 4, 3, true, 0, 8},
     {"VdatHam8", Store::VdatOdd, 17, 3, 8, false, kHam, 64},

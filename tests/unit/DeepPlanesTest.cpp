@@ -102,4 +102,35 @@ TEST(DeepPlanes, OnePixelOfEachDepth) {
     }
 }
 
+// The alpha planes of 32 and 64 planes are never shown, so stores that hold them apart are not
+// asked for them: an ABIT without them, and a BODY without their VDATs, still decode.
+TEST(DeepPlanes, AlphaPlanesAreNotRead) {
+    const int width = 9, height = 2;
+    std::vector<std::uint16_t> samples;
+    for (int i = 0; i < width * height * 4; ++i)
+        samples.push_back(std::uint16_t(i * 2029 + 7));
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const int planes = 4 * bits;
+        const std::vector<Bytes> rows = deepRows(width, height, 4, bits, samples);
+        std::vector<Bytes> dib;
+        for (const Bytes& row : rows) {
+            dib.emplace_back(28, 0);
+            reference::mergeDeep(row.data(), 2, bits, width, dib.back().data());
+        }
+        Bytes abit = contiguousPlanes(rows, 2);
+        abit.resize(abit.size() / 4 * 3);
+        const Bytes acbm =
+            form("ACBM", {bmhd(width, height, unsigned(planes)), chunk("ABIT", abit)});
+        const Bytes vdat = form("ILBM", {bmhd(width, height, unsigned(planes), 0, 2),
+                                         verticalRunsBody(rows, width, 3 * bits)});
+        for (const Bytes& file : {acbm, vdat}) {
+            const steps::Decoded got = steps::decode(file, 28, NativeHost::Delivery::Exact);
+            EXPECT_EQ(got.answer(), IDP_OK);
+            EXPECT_EQ(got.rows, dib);
+            EXPECT_EQ(got.granted.back(), file.size());
+        }
+    }
+}
+
 } // namespace
