@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "decode/DeepPlaneKernels.h"
 #include "decode/IndexedColour.h"
+#include "decode/Palette.h"
 #include "decode/PixelKernels.h"
 
 IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
@@ -10,16 +12,20 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
     const IdpResult checked = checkBitmapHeader(header);
     if (checked != IDP_OK)
         return checked;
+    // Above eight planes only true colour has a meaning; other counts are not guessed at.
+    if (header.ham == HamMode::None && header.planes > 8 && header.channelBits == 0)
+        return IDP_ERR_UNSUPPORTED;
     const PageInfo& info = header.info;
     const bool ownPalettes = header.linePalettes.used != LinePaletteKind::None;
     const int planesRead = header.ham == HamMode::Ham6   ? 6
                            : header.ham == HamMode::Ham8 ? 8
                            : ownPalettes                 ? header.planes
-                           : info.samplesPerPixel == 3   ? 24
+                           : info.samplesPerPixel == 3   ? (header.channelBits == 16 ? 48 : 24)
                                                          : info.bitsPerSample;
     if (planesRead > header.bodyPlanes - header.maskPlane)
         return IDP_ERR_UNSUPPORTED;
     planBitmapOutput(header, false, plan);
+    plan.planesRead = planesRead;
     return planStoredRows(header, storedRowBytes, plan);
 }
 
@@ -50,7 +56,9 @@ IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::int32_t row,
     else if (plan_->output.samplesPerPixel == 1)
         mergeIndexedRow(planes, planeRow, info.bitsPerSample * info.samplesPerPixel, info.width,
                         destination);
-    else
+    else if (header_->channelBits == 16)
+        mergeTrueColour16Row(planes, planeRow, info.width, destination);
+    else // 24 planes, or 32 whose alpha planes are not shown
         mergeTrueColourRow(planes, planeRow, info.width, destination);
     return IDP_OK;
 }

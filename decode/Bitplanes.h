@@ -11,7 +11,9 @@
 #include "iff/PictureHeader.h"
 
 // The plan of a bitplane picture whose stored rows are `storedRowBytes` bytes; refuses pictures
-// with fewer planes than their kind of colour reads.
+// with fewer planes than their kind of colour reads, and counts above eight that are not true
+// colour. A row's conversion reads plan.planesRead planes: not a mask plane, nor the alpha
+// planes of deep true colour, nor the planes above 8 of 24 planes taken as HAM8.
 IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
                               DecodePlan& plan);
 

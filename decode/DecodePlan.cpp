@@ -9,14 +9,15 @@ extern const PixelKind kChunkyRows;
 extern const PixelKind kRunLengthRgb;
 extern const PixelKind kDeepPixels;
 extern const PixelKind kMayaTiles;
+extern const PixelKind kContiguousPlanes;
+extern const PixelKind kVerticalRuns;
 
 namespace {
 
-const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows, &kRunLengthRgb, &kDeepPixels,
-                                   &kMayaTiles};
+const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows,       &kRunLengthRgb, &kDeepPixels,
+                                   &kMayaTiles,  &kContiguousPlanes, &kVerticalRuns};
 
 constexpr std::uint32_t kHam = 0x800;
-constexpr std::int64_t kLargestSize = 0x7FFFFFFF;
 
 } // namespace
 

@@ -9,6 +9,9 @@
 
 struct PixelKind;
 
+// The most bytes any buffer, row or block of a plan may take.
+constexpr std::int64_t kLargestSize = 0x7FFFFFFF;
+
 struct DecodePlan {
     const PixelKind* kind = nullptr; // the way the picture stores its pixels
     PageInfo output{};               // what the DIB holds
@@ -17,12 +20,13 @@ struct DecodePlan {
     std::int32_t pixelRowBytes = 0;  // bytes a row source writes at its destination
     std::int32_t rowBufferSize = 0;  // room of each row, in the block and in the step buffer
     std::int32_t blockBytes = 0;     // the page bitmap's memory block
-    std::int32_t workBufferSize = 0; // the row source's own buffer (the plane buffer of rows)
+    std::int32_t workBufferSize = 0; // the row source's own buffer (rows of planes, or a bitmap)
 
     // Kinds that store whole rows of bitplanes or bytes.
     std::int32_t planeRowBytes = 0;  // one plane of one row, padded to 16 bits
     std::int32_t bodyRowBytes = 0;   // all planes of one row, the mask included
     std::int32_t storedRowBytes = 0; // one row as it lies in the file, before compression
+    std::int32_t planesRead = 0;     // bitplanes a row's conversion reads, from plane 0 on
 };
 
 // The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,

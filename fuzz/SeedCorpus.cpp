@@ -84,7 +84,8 @@ bool netpbmSeeds(const std::string& dir, const std::string& ppmtoilbm) {
                                 {"ham8", "-ham8 -nocompress"},
                                 {"rgb24", "-24force"},
                                 {"dcol", "-dcforce -dcbits 5 5 5"},
-                                {"planes8", "-fixplanes 8"}};
+                                {"planes8", "-fixplanes 8"},
+                                {"deep48", "-deepforce -deepbits 16"}};
     for (const Input& in : inputs) {
         const std::string ppmPath = dir + "/netpbm-input.ppm";
         if (!writeFile(ppmPath, pixmap(in.width, in.height, in.colours)))

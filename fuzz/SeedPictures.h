@@ -125,6 +125,59 @@ inline Bytes nestedGroups() {
         21);
 }
 
+// How planes lie in the file besides ILBM rows: whole in an ACBM's ABIT, or in VDAT columns.
+enum class PlaneStore { Abit, Vdat, VdatCounted };
+
+// A bitplane picture in `store`; planes 32, 48 and 64 are deep true colour. `masking` 1 adds
+// a mask plane (a VDAT of it too).
+inline Bytes stored(PlaneStore store, int width, int height, int planes, unsigned masking,
+                    const std::vector<Bytes>& extra, std::uint32_t seed) {
+    std::vector<Bytes> rows;
+    if (planes > 32) {
+        const int channels = planes == 48 ? 3 : 4;
+        const std::vector<std::uint32_t> v = values(width, height * channels, 16, seed);
+        rows = iff::deepRows(width, height, channels, 16,
+                             std::vector<std::uint16_t>(v.begin(), v.end()));
+        if (masking == 1)
+            for (Bytes& row : rows)
+                iff::append(row, Bytes(std::size_t(iff::planeRowBytes(width)), 0xC3));
+    } else {
+        rows = iff::planarRows(width, height, planes, values(width, height, planes, seed),
+                               masking == 1 ? maskBits(width, height, seed)
+                                            : std::vector<std::uint8_t>{});
+    }
+    const int storedPlanes = planes + (masking == 1 ? 1 : 0);
+    Bytes pixels;
+    if (store == PlaneStore::Abit)
+        pixels = iff::chunk("ABIT", iff::contiguousPlanes(rows, iff::planeRowBytes(width)));
+    else
+        pixels = iff::verticalRunsBody(
+            rows, width, storedPlanes,
+            {store == PlaneStore::VdatCounted, true, store == PlaneStore::VdatCounted});
+    Bytes content = iff::id(store == PlaneStore::Abit ? "ACBM" : "ILBM");
+    iff::append(content, iff::bmhd(unsigned(width), unsigned(height), unsigned(planes), masking,
+                                   store == PlaneStore::Abit ? 0u : 2u));
+    for (const Bytes& chunk : extra)
+        iff::append(content, chunk);
+    iff::append(content, pixels);
+    return iff::cat({iff::id("FORM"), iff::be32(std::uint32_t(content.size())), content});
+}
+
+// A deep ILBM with rows of plain or ByteRun1 planes.
+inline Bytes deep(int width, int height, int planes, unsigned masking, bool compressed,
+                  std::uint32_t seed) {
+    const int channels = planes == 48 ? 3 : 4, bits = planes == 32 ? 8 : 16;
+    const std::vector<std::uint32_t> v = values(width, height * channels, bits, seed);
+    std::vector<Bytes> rows = iff::deepRows(width, height, channels, bits,
+                                            std::vector<std::uint16_t>(v.begin(), v.end()));
+    if (masking == 1)
+        for (Bytes& row : rows)
+            iff::append(row, Bytes(std::size_t(iff::planeRowBytes(width)), 0x3C));
+    return iff::form("ILBM", {iff::bmhd(unsigned(width), unsigned(height), unsigned(planes),
+                                        masking, compressed ? 1u : 0u),
+                              iff::body(rows, compressed)});
+}
+
 // Every kind of picture the walk and the decoder know, each small.
 inline std::vector<Picture> pictures() {
     std::vector<Picture> all;
@@ -171,6 +224,27 @@ inline std::vector<Picture> pictures() {
                                       iff::chunk("BODY", {1, 2, 3, 0, 0, 0, 0, 4, 5, 6, 0x86})})});
     for (const linepal::Picture& p : linepal::pictures())
         all.push_back({"linepal-" + p.name, p.file});
+    using PS = PlaneStore;
+    const Bytes ham = iff::camg(iff::kCamgHam), ehb = iff::camg(iff::kCamgHalfBrite);
+    all.push_back({"acbm-p5", stored(PS::Abit, 17, 3, 5, 0, {withCmap(32, 40)}, 40)});
+    all.push_back({"acbm-p1", stored(PS::Abit, 33, 2, 1, 0, {withCmap(2, 41)}, 41)});
+    all.push_back({"acbm-mask", stored(PS::Abit, 9, 3, 4, 1, {withCmap(16, 42)}, 42)});
+    all.push_back({"acbm-ehb", stored(PS::Abit, 12, 2, 6, 0, {withCmap(32, 43), ehb}, 43)});
+    all.push_back({"acbm-ham6", stored(PS::Abit, 14, 2, 6, 0, {withCmap(16, 44), ham}, 44)});
+    all.push_back({"acbm-rgb24", stored(PS::Abit, 5, 2, 24, 0, {}, 45)});
+    all.push_back({"acbm-deep48", stored(PS::Abit, 6, 2, 48, 0, {}, 46)});
+    all.push_back({"vdat-p4", stored(PS::Vdat, 37, 9, 4, 0, {withCmap(16, 47)}, 47)});
+    all.push_back({"vdat-p3-counted", stored(PS::VdatCounted, 17, 5, 3, 0, {withCmap(8, 48)}, 48)});
+    all.push_back({"vdat-p1", stored(PS::Vdat, 20, 3, 1, 0, {}, 49)});
+    all.push_back({"vdat-mask", stored(PS::Vdat, 16, 4, 2, 1, {withCmap(4, 50)}, 50)});
+    all.push_back({"vdat-ham8", stored(PS::VdatCounted, 19, 3, 8, 0, {withCmap(64, 51), ham}, 51)});
+    all.push_back({"vdat-rgb24", stored(PS::Vdat, 7, 3, 24, 0, {}, 52)});
+    all.push_back({"vdat-deep64", stored(PS::Vdat, 5, 2, 64, 1, {}, 53)});
+    all.push_back({"deep32", deep(9, 3, 32, 0, false, 54)});
+    all.push_back({"deep32-rle-mask", deep(11, 2, 32, 1, true, 55)});
+    all.push_back({"deep48-rle", deep(10, 3, 48, 0, true, 56)});
+    all.push_back({"deep64", deep(4, 2, 64, 0, false, 57)});
+    all.push_back({"planes12", picture({6, 2, 12}, {}, 58)});
     return all;
 }
 
@@ -187,6 +261,12 @@ inline std::vector<Picture> claims() {
             {"claim-65535x65535-p1", claim(65535, 65535, 1)},
             {"claim-32768x65535-p8", claim(32768, 65535, 8)},
             {"claim-65535x1-p255", claim(65535, 1, 255)},
+            {"claim-acbm-65535x65535-p8",
+             iff::form("ACBM", {iff::bmhd(65535, 65535, 8), iff::chunk("ABIT", Bytes(8, 0x5A))})},
+            {"claim-vdat-65535x4000-p1",
+             iff::form("ILBM", {iff::bmhd(65535, 4000, 1, 0, 2),
+                                iff::rawChunk("BODY", 0x00200000u,
+                                              iff::vdat(std::vector<std::uint16_t>(70000, 7)))})},
             {"claim-tbhd-huge",
              iff::group("FOR4", "CIMG",
                         {iff::tbhd(0xFFFFFFFFu, 0x80000000u, 1), iff::chunk("BODY", {})})},

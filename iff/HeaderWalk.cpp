@@ -3,8 +3,8 @@
 #include "iff/ByteOrder.h"
 #include "iff/Chunks.h"
 #include "iff/DeepChunks.h"
-#include "iff/MayaChunks.h"
 #include "iff/LinePaletteChunks.h"
+#include "iff/MayaChunks.h"
 
 namespace {
 
@@ -14,11 +14,28 @@ constexpr std::uint32_t kHamBit = 0x800;
 // and BODY, or the DEEP chunks and the first DBOD.
 enum class ChunkFamily { Bitmap, Deep };
 
-// ByteRun1 for every bitmap picture; the run records of RGBN and RGB8 in their own groups only.
+// ByteRun1 for every bitmap picture; vertical runs (VDAT chunks in the BODY) only in ILBM; the
+// run records of RGBN and RGB8 in their own groups only.
 bool knownCompression(GroupType type, int compression) {
     if (compression == 4)
         return type == GroupType::Rgbn || type == GroupType::Rgb8;
+    if (compression == 2)
+        return type == GroupType::Ilbm;
     return compression <= 1;
+}
+
+// Red, green and blue, and alpha after them, in 8 or 16 planes each.
+int trueColourChannelBits(int planes) {
+    switch (planes) {
+    case 24:
+    case 32:
+        return 8;
+    case 48:
+    case 64:
+        return 16;
+    default:
+        return 0;
+    }
 }
 
 IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
@@ -45,7 +62,8 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     header.bodyPlanes = planes + header.maskPlane;
     info.width = readBe16(bmhd);
     info.height = readBe16(bmhd + 2);
-    if (planes == 24) {
+    header.channelBits = trueColourChannelBits(planes);
+    if (header.channelBits != 0) {
         info.samplesPerPixel = 3;
         info.bitsPerSample = 8;
         info.colorKind = IDP_COLOR_RGB;
@@ -84,6 +102,7 @@ struct GroupKind {
     // What the walk adds to the description once it has reached the pixel data.
     IdpResult (*describe)(PictureHeader& header) = describeHam;
     std::uint32_t alignment = 2; // chunk data is padded to a multiple of this
+    char pixelChunk[5] = "BODY"; // the chunk whose data the walk stops at
 };
 
 constexpr GroupKind kGroupTypes[] = {
@@ -92,8 +111,9 @@ constexpr GroupKind kGroupTypes[] = {
     {"CIMG", GroupType::Cimg, ChunkFamily::Bitmap, describeHam, 4},
     {"RGBN", GroupType::Rgbn, ChunkFamily::Bitmap, describeRunLengthRgb},
     {"RGB8", GroupType::Rgb8, ChunkFamily::Bitmap, describeRunLengthRgb},
-    {"DEEP", GroupType::Deep, ChunkFamily::Deep, describeDeep},
-    {"TVPP", GroupType::Tvpp, ChunkFamily::Deep, describeDeep},
+    {"DEEP", GroupType::Deep, ChunkFamily::Deep, describeDeep, 2, "DBOD"},
+    {"TVPP", GroupType::Tvpp, ChunkFamily::Deep, describeDeep, 2, "DBOD"},
+    {"ACBM", GroupType::Acbm, ChunkFamily::Bitmap, describeHam, 2, "ABIT"},
 };
 
 const GroupKind& groupKind(GroupType type) {
@@ -152,7 +172,8 @@ const ChunkHandler* handlerFor(const std::uint8_t* id, ChunkFamily family) {
     return nullptr;
 }
 
-// A HAM picture is described as 4-bit RGB, whatever its planes.
+// A HAM picture is described as 4-bit RGB, whatever its planes. 24 planes with the HAM bit are
+// taken as HAM8; 32, 48 or 64 with it are refused.
 IdpResult describeHam(PictureHeader& header) {
     if ((header.viewMode & kHamBit) == 0) {
         header.ham = HamMode::None;
@@ -161,7 +182,7 @@ IdpResult describeHam(PictureHeader& header) {
     PageInfo& info = header.info;
     if (info.bitsPerSample == 6)
         header.ham = HamMode::Ham6;
-    else if (info.bitsPerSample == 8)
+    else if (info.bitsPerSample == 8 && header.planes <= 24)
         header.ham = HamMode::Ham8;
     else
         return IDP_ERR_UNKNOWN_FORMAT;
@@ -205,7 +226,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
             described = described || handler->describes;
             if (handled != IDP_OK)
                 return handled;
-        } else if (isId(id, group.family == ChunkFamily::Deep ? "DBOD" : "BODY")) {
+        } else if (isId(id, group.pixelChunk)) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
             break;
         } else if (isId(id, "FOR4")) {

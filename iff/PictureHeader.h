@@ -6,7 +6,7 @@
 
 #include "plugin/Records.h"
 
-enum class GroupType : std::int32_t { Ilbm, Pbm, Cimg, Rgbn, Rgb8, Deep, Tvpp };
+enum class GroupType : std::int32_t { Ilbm, Pbm, Cimg, Rgbn, Rgb8, Deep, Tvpp, Acbm };
 
 enum class HamMode : std::int32_t { None = 0, Ham6 = 1, Ham8 = 2 };
 
@@ -74,11 +74,14 @@ struct PictureHeader {
     bool tiled = false;           // a TBHD chunk described the picture
     std::int32_t planes = 0;      // the bitmap header's plane count, the mask plane not included
     std::int32_t masking = 0;     // 0 none, 1 mask plane, 2 transparent colour, 3 lasso
-    std::int32_t compression = 0; // 0 none, 1 ByteRun1 (or the TBHD's run-length flag)
+    std::int32_t compression = 0; // 0 none, 1 ByteRun1 (or the TBHD's run-length flag), 2 VDAT
     std::int32_t transparentColour = 0;
     std::int32_t xAspect = 0, yAspect = 0; // pixel shape; 0 when unknown
     std::int32_t maskPlane = 0;            // 1 when a mask plane follows the colour planes
     std::int32_t bodyPlanes = 0;           // stored planes: colour planes plus the mask plane
+    // Bitplane true colour: bits of each of red, green, blue (and alpha, never shown): 8 for 24
+    // and 32 planes, 16 for 48 and 64; 0 for every other plane count.
+    std::int32_t channelBits = 0;
 
     std::uint32_t viewMode = 0; // CAMG
     HamMode ham = HamMode::None;
@@ -87,7 +90,7 @@ struct PictureHeader {
     std::int32_t cmapCount = 0;
     const std::uint8_t* cmapData = nullptr;
 
-    ChunkPlace pixelData;              // the BODY, or the tile group of a tiled picture
+    ChunkPlace pixelData;              // the BODY (ABIT), or the tile group of a tiled picture
     std::uint32_t pixelDataOffset = 0; // where the first stored row starts
 
     DeepHeader deep; // DEEP and TVPaint pictures; their pixel data is the first DBOD

@@ -44,8 +44,10 @@ class PlanarRows final : public RowSource {
     PlaneConverter converter_;
 };
 
+// ILBM bodies of plain or ByteRun1 rows (and a CIMG group described by a bitmap header alone).
 bool matches(const PictureHeader& header) {
-    return (header.type == GroupType::Ilbm || header.type == GroupType::Cimg) && !header.tiled;
+    const bool rowGroup = header.type == GroupType::Ilbm || header.type == GroupType::Cimg;
+    return rowGroup && header.compression <= 1 && !header.tiled;
 }
 
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {

@@ -1,5 +1,6 @@
 // Writes IFF files for tests and sample pictures: chunks with their sizes and pad bytes,
-// nested groups, BMHD/CMAP/CAMG records, bitplane and chunky bodies, ByteRun1 rows.
+// nested groups, BMHD/CMAP/CAMG records, bitplane and chunky bodies, ByteRun1 rows, ACBM planes,
+// VDAT columns and deep ILBM rows.
 #pragma once
 
 #include <cstdint>
@@ -165,6 +166,109 @@ inline Bytes body(const std::vector<Bytes>& rows, bool compressed) {
     for (const Bytes& row : rows)
         append(data, compressed ? byteRun1(row) : row);
     return chunk("BODY", data);
+}
+
+// ACBM's ABIT data from stored ILBM rows: all rows of plane 0, then of plane 1, and so on.
+inline Bytes contiguousPlanes(const std::vector<Bytes>& rows, int planeRowBytes) {
+    Bytes data;
+    const std::size_t prb = std::size_t(planeRowBytes);
+    const std::size_t planes = rows.empty() || prb == 0 ? 0 : rows[0].size() / prb;
+    for (std::size_t p = 0; p < planes; ++p)
+        for (const Bytes& row : rows)
+            data.insert(data.end(), row.begin() + long(p * prb), row.begin() + long((p + 1) * prb));
+    return data;
+}
+
+// The words of plane `plane` of stored ILBM rows in VDAT order: down each 16-pixel column,
+// column after column.
+inline std::vector<std::uint16_t> columnWords(const std::vector<Bytes>& rows, int planeRowBytes,
+                                              int plane) {
+    std::vector<std::uint16_t> words;
+    for (int c = 0; c < planeRowBytes / 2; ++c)
+        for (const Bytes& row : rows) {
+            const std::size_t at = std::size_t(plane * planeRowBytes + 2 * c);
+            words.push_back(std::uint16_t(row[at] << 8 | row[at + 1]));
+        }
+    return words;
+}
+
+struct VdatStyle {
+    bool countedRuns = false; // every run as command 0 or 1 with a 16-bit count
+    bool evenCommands = true; // a 0 command byte after odd commands, as DeluxePaint writes
+    bool oddChunk = false;    // one unused byte after the words, so a pad byte follows
+};
+
+// One VDAT chunk coding `words`: repeats of equal words, literal stretches between them.
+inline Bytes vdat(const std::vector<std::uint16_t>& words, const VdatStyle& style = {}) {
+    Bytes commands;
+    Bytes data;
+    const auto word = [&](std::size_t i) { append(data, be16(words[i])); };
+    std::size_t i = 0;
+    while (i < words.size()) {
+        std::size_t same = 1;
+        while (i + same < words.size() && same < 65535 && words[i + same] == words[i])
+            ++same;
+        if (same >= 2) {
+            if (same <= 127 && !style.countedRuns) {
+                commands.push_back(std::uint8_t(same));
+            } else {
+                commands.push_back(1);
+                append(data, be16(unsigned(same)));
+            }
+            word(i);
+            i += same;
+            continue;
+        }
+        std::size_t literal = 1;
+        while (i + literal < words.size() && literal < 65535 &&
+               (i + literal + 1 >= words.size() || words[i + literal + 1] != words[i + literal]))
+            ++literal;
+        if (literal <= 128 && !style.countedRuns) {
+            commands.push_back(std::uint8_t(256 - literal));
+        } else {
+            commands.push_back(0);
+            append(data, be16(unsigned(literal)));
+        }
+        for (std::size_t k = 0; k < literal; ++k)
+            word(i + k);
+        i += literal;
+    }
+    if (style.evenCommands && commands.size() % 2 != 0)
+        commands.push_back(0);
+    Bytes chunkData = cat({be16(unsigned(commands.size() + 2)), commands, data});
+    if (style.oddChunk && chunkData.size() % 2 == 0)
+        chunkData.push_back(0xEE);
+    return chunk("VDAT", chunkData);
+}
+
+// A compression-2 BODY of stored ILBM rows: one VDAT for each of the first `planes` planes.
+inline Bytes verticalRunsBody(const std::vector<Bytes>& rows, int width, int planes,
+                              const VdatStyle& style = {}) {
+    Bytes data;
+    for (int p = 0; p < planes; ++p)
+        append(data, vdat(columnWords(rows, planeRowBytes(width), p), style));
+    return chunk("BODY", data);
+}
+
+// Stored rows of a deep ILBM: `samples` holds `channels` samples a pixel (red, green, blue, then
+// alpha), pixel by pixel, each of `bits` bits; bit k of channel c goes to plane c * bits + k.
+inline std::vector<Bytes> deepRows(int width, int height, int channels, int bits,
+                                   const std::vector<std::uint16_t>& samples) {
+    const int prb = planeRowBytes(width);
+    std::vector<Bytes> rows;
+    for (int y = 0; y < height; ++y) {
+        Bytes row(std::size_t(prb * channels * bits), 0);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const unsigned v = samples[std::size_t((y * width + x) * channels + c)];
+                for (int k = 0; k < bits; ++k)
+                    if ((v >> k) & 1u)
+                        row[std::size_t((c * bits + k) * prb + x / 8)] |=
+                            std::uint8_t(0x80 >> (x % 8));
+            }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // 24-bit colour values (0xRRGGBB) as the 24 plane values that ILBM stores: red in planes

@@ -20,6 +20,7 @@ std::vector<Rgb> greys(int n) {
 }
 
 const Bytes kBody = chunk("BODY", Bytes(8, 0x55));
+const Bytes kAbit = chunk("ABIT", Bytes(16, 0x55));
 
 struct WalkCase {
     std::string name;
@@ -31,9 +32,11 @@ struct WalkCase {
     std::int64_t endOffset = -1; // where the read position is left; -1: the BODY's data start
 };
 
+// The data start of the first BODY (ABIT in an ACBM).
 std::int64_t bodyDataStart(const Bytes& file) {
+    const char* pixels = std::memcmp(&file[8], "ACBM", 4) == 0 ? "ABIT" : "BODY";
     for (std::size_t i = 12; i + 8 <= file.size(); ++i)
-        if (std::memcmp(&file[i], "BODY", 4) == 0)
+        if (std::memcmp(&file[i], pixels, 4) == 0)
             return std::int64_t(i + 8);
     return -1;
 }
@@ -56,8 +59,16 @@ std::vector<WalkCase> walkCases() {
         {"24 planes", form("ILBM", {bmhd(5, 2, 24), kBody}), IDP_OK, IDP_COLOR_RGB, 5, 2, 8, 3, 24},
         {"0 planes", form("ILBM", {bmhd(5, 2, 0), kBody}), IDP_OK, IDP_COLOR_INDEXED, 5, 2, 0, 1,
          0},
-        {"32 planes", form("ILBM", {bmhd(5, 2, 32), kBody}), IDP_OK, IDP_COLOR_INDEXED, 5, 2, 32, 1,
-         32},
+        {"32 planes are true colour", form("ILBM", {bmhd(5, 2, 32), kBody}), IDP_OK, IDP_COLOR_RGB,
+         5, 2, 8, 3, 32},
+        {"48 planes are true colour", form("ILBM", {bmhd(5, 2, 48), kBody}), IDP_OK, IDP_COLOR_RGB,
+         5, 2, 8, 3, 48},
+        {"64 planes and a mask", form("ILBM", {bmhd(5, 2, 64, 1), kBody}), IDP_OK, IDP_COLOR_RGB, 5,
+         2, 8, 3, 65},
+        {"12 planes stay indexed", form("ILBM", {bmhd(5, 2, 12), kBody}), IDP_OK, IDP_COLOR_INDEXED,
+         5, 2, 12, 1, 12},
+        {"HAM with 32 planes", form("ILBM", {bmhd(9, 1, 32), camg(kCamgHam), kBody}),
+         IDP_ERR_UNKNOWN_FORMAT},
         {"HAM6", form("ILBM", {bmhd(9, 1, 6), camg(kCamgHam), kBody}), IDP_OK, IDP_COLOR_RGB, 9, 1,
          4, 3, 6, 1},
         {"HAM8", form("ILBM", {bmhd(9, 1, 8), camg(kCamgHam), kBody}), IDP_OK, IDP_COLOR_RGB, 9, 1,
@@ -79,14 +90,22 @@ std::vector<WalkCase> walkCases() {
         {"only a BODY", form("ILBM", {kBody}), IDP_ERR_FAIL},
         {"only CMAP and CAMG", form("ILBM", {cmap(greys(4)), camg(0), kBody}), IDP_ERR_FAIL},
         {"BMHD of 19 bytes", form("ILBM", {chunk("BMHD", Bytes(19, 0)), kBody}), IDP_ERR_BAD_DATA},
-        {"compression 2", form("ILBM", {bmhd(4, 4, 2, 0, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"compression 2", form("ILBM", {bmhd(4, 4, 2, 0, 2), kBody}), IDP_OK, IDP_COLOR_INDEXED, 4,
+         4, 2, 1, 2},
+        {"compression 2 in a PBM", form("PBM ", {bmhd(4, 4, 8, 0, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"compression 2 in an ACBM", form("ACBM", {bmhd(4, 4, 2, 0, 2), kAbit}), IDP_ERR_BAD_DATA},
+        {"compression 3", form("ILBM", {bmhd(4, 4, 2, 0, 3), kBody}), IDP_ERR_BAD_DATA},
         {"masking 4", form("ILBM", {bmhd(4, 4, 2, 4), kBody}), IDP_ERR_BAD_DATA},
         {"a failing handler ends the walk",
          form("ILBM", {chunk("CMAP", Bytes(800, 0)), bmhd(4, 4, 2), kBody}), IDP_ERR_BAD_DATA},
         {"group LIST", group("LIST", "ILBM", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
         {"group CAT ", group("CAT ", "ILBM", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
         {"type PBMX", form("PBMX", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
-        {"type ACBM", form("ACBM", {bmhd(4, 4, 2), kBody}), IDP_ERR_UNKNOWN_FORMAT},
+        {"ACBM stops at ABIT", form("ACBM", {bmhd(4, 4, 2), cmap(greys(4)), kAbit, kBody}), IDP_OK,
+         IDP_COLOR_INDEXED, 4, 4, 2, 1, 2, 0, 4},
+        {"ACBM with a BODY only", form("ACBM", {bmhd(4, 4, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"ILBM skips ABIT", form("ILBM", {bmhd(4, 4, 2), kAbit, kBody}), IDP_OK, IDP_COLOR_INDEXED,
+         4, 4, 2, 1, 2},
         {"ends before BODY", cat({form("ILBM", {bmhd(4, 4, 2)}), Bytes{'B', 'O'}}),
          IDP_ERR_BAD_DATA},
         {"BMHD is the last chunk", form("ILBM", {bmhd(4, 4, 2)}), IDP_ERR_READ},

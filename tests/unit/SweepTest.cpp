@@ -159,6 +159,8 @@ void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
             break;
         if (id == "FORM" || id == "FOR4")
             collectSizeFields(file, pos + 12, end, offsets, alignment);
+        else if (id == "BODY" && size >= 8 && std::memcmp(&file[pos + 8], "VDAT", 4) == 0)
+            collectSizeFields(file, pos + 8, end, offsets); // compression 2: VDAT sub-chunks
         pos = end + (alignment - size % alignment) % alignment;
     }
 }
@@ -239,6 +241,18 @@ TEST(Sweep, HostileHeaders) {
         {"0 planes", iff::form("ILBM", {iff::bmhd(8, 2, 0), tinyBody}), IDP_ERR_BAD_DATA},
         {"32 planes", iff::form("ILBM", {iff::bmhd(4, 2, 32), tinyBody}), IDP_ERR_READ},
         {"255 planes and a mask", iff::form("ILBM", {iff::bmhd(4, 2, 255, 1), tinyBody}),
+         IDP_ERR_UNSUPPORTED},
+        {"65535 square, 8 planes, ACBM",
+         iff::form("ACBM", {iff::bmhd(65535, 65535, 8), iff::chunk("ABIT", Bytes(6))}),
+         IDP_ERR_BAD_DATA},
+        {"65535 x 1000, 1 plane, ACBM",
+         iff::form("ACBM", {iff::bmhd(65535, 1000, 1), iff::chunk("ABIT", Bytes(6))}),
+         IDP_ERR_BAD_DATA},
+        {"65535 square, 4 planes, VDAT",
+         iff::form("ILBM", {iff::bmhd(65535, 65535, 4, 0, 2), tinyBody}), IDP_ERR_BAD_DATA},
+        {"65535 x 1000, 1 plane, VDAT BODY past the end",
+         iff::form("ILBM",
+                   {iff::bmhd(65535, 1000, 1, 0, 2), iff::rawChunk("BODY", 0xFFFF, Bytes(6))}),
          IDP_ERR_READ},
         {"RGB8 65535 square", iff::form("RGB8", {iff::bmhd(65535, 65535, 25, 0, 4), tinyBody}),
          IDP_ERR_BAD_DATA},
@@ -261,6 +275,7 @@ TEST(Sweep, HostileHeaders) {
         {"Maya 2^32 - 1 wide", mayaClaim(0xFFFFFFFFu, 1, 1, 1), IDP_ERR_BAD_DATA},
         {"Maya 20000 square, one tile of a row", mayaClaim(20000, 20000, 20000, 1), IDP_ERR_FAIL},
         {"Maya 20000 x 1000, one tile of a column", mayaClaim(20000, 1000, 1, 1000), IDP_OK},
+        {"64 planes", iff::form("ILBM", {iff::bmhd(4, 2, 64), tinyBody}), IDP_ERR_READ},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
