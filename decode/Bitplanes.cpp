@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decode/HamOddKernels.h"
 #include "decode/Palette.h"
 #include "decode/PixelKernels.h"
 
@@ -15,7 +16,8 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
                            : header.ham == HamMode::Ham8 ? 8
                            : info.samplesPerPixel == 3   ? 24
                                                          : info.bitsPerSample;
-    if (planesRead > header.bodyPlanes - header.maskPlane)
+    const int oddHam = oddHamPlanes(header.ham);
+    if ((oddHam != 0 ? oddHam : planesRead) > header.bodyPlanes - header.maskPlane)
         return IDP_ERR_UNSUPPORTED;
     planBitmapOutput(header, false, plan);
     return planStoredRows(header, storedRowBytes, plan);
@@ -33,6 +35,9 @@ void PlaneConverter::convert(const std::uint8_t* planes, std::int32_t,
     const std::size_t planeRow = std::size_t(plan_->planeRowBytes);
     if (plan_->output.bitsPerSample == 1)
         std::memcpy(destination, planes, std::size_t(plan_->pixelRowBytes));
+    else if (oddHamPlanes(header_->ham) != 0)
+        convertOddHamPlanarRow(planes, planeRow, header_->ham, info.width, hamColours_,
+                               destination);
     else if (header_->ham != HamMode::None)
         convertHamPlanarRow(planes, planeRow, header_->ham == HamMode::Ham6 ? 4 : 6, info.width,
                             hamColours_, destination);

@@ -5,10 +5,13 @@
 // The kinds, tried in order; the first whose `matches` accepts the header plans the decode.
 extern const PixelKind kPlanarRows;
 extern const PixelKind kChunkyRows;
+extern const PixelKind kRgfxPixels;
+extern const PixelKind kCdiImage;
 
 namespace {
 
-const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows};
+// Kinds of their own group type come before the bitplane kinds, which take any other group.
+const PixelKind* const kKinds[] = {&kRgfxPixels, &kCdiImage, &kPlanarRows, &kChunkyRows};
 
 constexpr std::uint32_t kExtraHalfBrite = 0x80;
 constexpr std::uint32_t kHam = 0x800;

@@ -13,6 +13,11 @@ void writeGreyRamp(std::int32_t count, std::uint8_t* entries) {
     }
 }
 
+void clearEntries(std::uint8_t* entries, std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i < to; ++i)
+        entries[4 * i] = entries[4 * i + 1] = entries[4 * i + 2] = entries[4 * i + 3] = 0;
+}
+
 } // namespace
 
 IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries) {
@@ -23,14 +28,19 @@ IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std:
         writeGreyRamp(plan.paletteCount, entries);
         return plan.paletteCount > 0 ? IDP_OK : IDP_ERR_FAIL;
     }
+    // A colour map may start at a later entry (a CD-i PLTE; the header's readers keep it within
+    // 256 entries): the entries before it, and those the plan counts after it, are black.
+    const std::int32_t first = header.cmapFirst;
+    clearEntries(entries, 0, first);
     for (int i = 0; i < cmapCount; ++i) {
         const std::uint8_t* rgb = header.cmapData + 3 * i;
-        std::uint8_t* entry = entries + 4 * i;
+        std::uint8_t* entry = entries + 4 * (first + i);
         entry[0] = rgb[2];
         entry[1] = rgb[1];
         entry[2] = rgb[0];
         entry[3] = 0;
     }
+    clearEntries(entries, first + cmapCount, plan.paletteCount);
     if ((header.viewMode & kExtraHalfBrite) != 0 && cmapCount <= 128) {
         for (int i = 0; i < cmapCount; ++i) {
             const std::uint8_t* full = entries + 4 * i;

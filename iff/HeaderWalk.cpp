@@ -1,7 +1,9 @@
 #include "iff/HeaderWalk.h"
 
 #include "iff/ByteOrder.h"
+#include "iff/CdiChunks.h"
 #include "iff/Chunks.h"
+#include "iff/RgfxChunks.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chun
 IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size > 768)
         return IDP_ERR_BAD_DATA;
+    header.cmapFirst = 0;
     header.cmapCount = std::int32_t(chunk.size / 3);
     header.cmapData = window.source.data + chunk.dataStart;
     return skipChunk(window, chunk);
@@ -88,31 +91,62 @@ struct GroupKind {
 };
 
 constexpr GroupKind kGroupTypes[] = {
-    {"ILBM", GroupType::Ilbm},
-    {"PBM ", GroupType::Pbm},
-    {"CIMG", GroupType::Cimg},
+    {"ILBM", GroupType::Ilbm}, // Amiga bitplanes
+    {"PBM ", GroupType::Pbm},  // Amiga chunky bytes
+    {"CIMG", GroupType::Cimg}, // Maya
+    {"RGFX", GroupType::Rgfx}, // SView5
+    {"IMAG", GroupType::Imag}, // Philips CD-i
 };
 
+const GroupKind* readableType(const std::uint8_t* type) {
+    for (const GroupKind& kind : kGroupTypes)
+        if (isId(type, kind.id))
+            return &kind;
+    return nullptr;
+}
+
+// CATs inside CATs are followed this deep; deeper ones are skipped like any other member.
+constexpr int kCatDepth = 8;
+
+// The picture's group: a FORM (or FOR4) of a type the plug-in reads, or the first such FORM
+// among the members of a CAT, nested CATs searched depth-first; other members are skipped whole.
+// A member counts when it starts before its CAT's declared end, and is read to its own end,
+// since real CATs are sometimes a few bytes short.
 IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
-    if (!window.ensureAvailable(12))
-        return IDP_ERR_UNKNOWN_FORMAT;
-    const std::uint8_t* group = window.readPos;
-    if (!isId(group, "FORM") && !isId(group, "FOR4"))
-        return IDP_ERR_UNKNOWN_FORMAT;
-    for (const GroupKind& kind : kGroupTypes) {
-        if (isId(group + 8, kind.id)) {
-            header.type = kind.type;
+    std::uint64_t catEnds[kCatDepth];
+    int depth = 0;
+    for (;;) {
+        if (!window.ensureAvailable(12))
+            return IDP_ERR_UNKNOWN_FORMAT;
+        const std::uint8_t* group = window.readPos;
+        const std::uint64_t start = window.readOffset();
+        const std::uint32_t size = readBe32(group + 4);
+        const std::uint64_t end = start + 8 + std::uint64_t(size);
+        const bool form = isId(group, "FORM") || isId(group, "FOR4");
+        if (form && readableType(group + 8) != nullptr) {
+            header.type = readableType(group + 8)->type;
+            header.groupEnd = end;
             window.advance(12);
             return IDP_OK;
         }
+        if (isId(group, "CAT ") && depth < kCatDepth) {
+            catEnds[depth++] = end;
+            window.advance(12);
+        } else if (depth == 0 || !window.skipTo(start + 8 + storedLength(size))) {
+            return IDP_ERR_UNKNOWN_FORMAT;
+        }
+        while (depth > 0 && window.readOffset() >= catEnds[depth - 1])
+            --depth;
+        if (depth == 0)
+            return IDP_ERR_UNKNOWN_FORMAT;
     }
-    return IDP_ERR_UNKNOWN_FORMAT;
 }
 
 struct ChunkHandler {
     char id[5];
     ChunkReader read;
     bool describes; // a bitmap header: without one the walk describes nothing
+    bool (*appliesTo)(GroupType) = nullptr; // the groups it is read in; null: every group
 };
 
 // The chunks the walk reads before the pixel data; every other chunk is skipped.
@@ -121,26 +155,57 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {"TBHD", readTbhd, true},
     {"CMAP", readCmap, false},
     {"CAMG", readCamg, false},
+    {"RGHD", readRghd, true, isRgfxGroup},
+    {"RCOL", readRcol, false, isRgfxGroup},
+    {"IHDR", readIhdr, true, isImagGroup},
+    {"PLTE", readPlte, false, isImagGroup},
+    {"YUVS", readYuvs, false, isImagGroup},
 };
 
-const ChunkHandler* handlerFor(const std::uint8_t* id) {
+const ChunkHandler* handlerFor(const std::uint8_t* id, GroupType type) {
     for (const ChunkHandler& handler : kChunkHandlers)
-        if (isId(id, handler.id))
+        if (isId(id, handler.id) && (handler.appliesTo == nullptr || handler.appliesTo(type)))
             return &handler;
     return nullptr;
 }
 
+struct PixelDataChunk {
+    GroupType type;
+    char id[5];
+};
+
+// Group types whose pixel data is a chunk other than BODY.
+constexpr PixelDataChunk kPixelDataChunks[] = {
+    {GroupType::Rgfx, "RBOD"},
+    {GroupType::Imag, "IDAT"},
+};
+
+bool isPixelData(GroupType type, const std::uint8_t* id) {
+    for (const PixelDataChunk& chunk : kPixelDataChunks)
+        if (chunk.type == type)
+            return isId(id, chunk.id);
+    return isId(id, "BODY");
+}
+
 // A HAM picture is described as 4-bit RGB, whatever its planes.
 IdpResult describeHam(PictureHeader& header) {
+    // A display mode means nothing to pictures that are not Amiga bitmaps.
+    if (header.type == GroupType::Rgfx || header.type == GroupType::Imag)
+        header.viewMode = 0;
     if ((header.viewMode & kHamBit) == 0) {
         header.ham = HamMode::None;
         return IDP_OK;
     }
     PageInfo& info = header.info;
+    const bool planar = header.type != GroupType::Pbm;
     if (info.bitsPerSample == 6)
         header.ham = HamMode::Ham6;
     else if (info.bitsPerSample == 8)
         header.ham = HamMode::Ham8;
+    else if (info.bitsPerSample == 5 && planar)
+        header.ham = HamMode::Ham5;
+    else if (info.bitsPerSample == 7 && planar)
+        header.ham = HamMode::Ham7;
     else
         return IDP_ERR_UNKNOWN_FORMAT;
     info.bitsPerSample = 4;
@@ -167,12 +232,12 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
         window.advance(8);
         const Chunk chunk{readBe32(id + 4), window.readOffset()};
 
-        if (const ChunkHandler* handler = handlerFor(id)) {
+        if (const ChunkHandler* handler = handlerFor(id, header.type)) {
             const IdpResult handled = handler->read(window, header, chunk);
             described = described || handler->describes;
             if (handled != IDP_OK)
                 return handled;
-        } else if (isId(id, "BODY")) {
+        } else if (isPixelData(header.type, id)) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
             break;
         } else if (isId(id, "FOR4")) {
