@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/Plan.h"
+#include "fuzz/FamilySeeds.h"
 #include "fuzz/SeedPictures.h"
 
 namespace {
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     std::vector<seeds::Picture> all = seeds::pictures();
     for (seeds::Picture& claim : seeds::claims())
         all.push_back(claim);
+    for (seeds::Picture& picture : seeds::family())
+        all.push_back(picture);
     for (const seeds::Picture& p : all)
         if (!writeSeeds(dir, p.name, p.file)) {
             std::fprintf(stderr, "iffseeds: cannot write into %s\n", dir.c_str());

@@ -205,6 +205,10 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t stored = std::int64_t(header.info.width) * pixelBytes;
     if (stored > 0x7FFFFFFF)
         return IDP_ERR_BAD_DATA;
+    // Rows of no bytes read nothing: more of them than the 65535 rows of any other IFF picture
+    // would be work that no data in the file backs.
+    if (stored == 0 && header.info.height > 65535)
+        return IDP_ERR_BAD_DATA;
     const IdpResult paged = planPage(plan, 0);
     if (paged != IDP_OK)
         return paged;
