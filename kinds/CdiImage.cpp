@@ -128,10 +128,13 @@ class CdiRows final : public RowSource {
 
     // YUVS usually follows the pixel data: it is looked for among the chunks after IDAT, up to
     // the end of the group, before the first row. Such a picture cannot be decoded before its
-    // pixel data has arrived whole; without the chunk the header's start values serve.
+    // pixel data has arrived whole; without the chunk the header's start values serve, unless
+    // the file ends before its group does, when the chunk may have been cut away.
     IdpResult findYuvsAfterPixels() {
         std::uint64_t at = end_ + (header_.pixelData.size & 1u);
-        while (at < header_.groupEnd && window_.inFile(at, 8)) {
+        while (at < header_.groupEnd) {
+            if (!window_.inFile(at, 8))
+                return header_.groupEnd <= window_.source.fileSize ? IDP_OK : IDP_ERR_READ;
             const std::uint8_t* chunk = window_.grant(at, 8);
             if (chunk == nullptr)
                 return IDP_ERR_READ;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/Exports.h"
+#include "tests/support/FamilyPictures.h"
 #include "tests/support/NativeHost.h"
 #include "tests/unit/DecodeFixtures.h"
 
@@ -94,6 +95,32 @@ TEST(Sweep, EveryPrefixOfEveryPicture) {
     }
 }
 
+// The bytes a whole decode of `file` asks for: every shorter prefix must fail, every longer one
+// decode whole (trailing bytes, such as a zlib checksum or a last row's padding, are not needed).
+std::uint32_t bytesNeeded(const Bytes& file) {
+    NativeHost host(file, NativeHost::Delivery::Exact);
+    ImageHandle handle = nullptr;
+    EXPECT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
+    DecodeParams params{};
+    PageBitmap bitmap{};
+    EXPECT_EQ(IDP_PageDecode(handle, &params, &bitmap), IDP_OK);
+    GlobalFree(bitmap.dibHandle);
+    IDP_CloseImage(handle);
+    return host.granted;
+}
+
+TEST(Sweep, EveryPrefixOfEveryFamilyPicture) {
+    for (const family::Picture& p : family::all()) {
+        SCOPED_TRACE(p.name);
+        const std::uint32_t needed = bytesNeeded(p.file);
+        for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
+            const Bytes prefix(p.file.begin(), p.file.begin() + long(cut));
+            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
+            ASSERT_EQ(out.decode == IDP_OK, cut >= needed) << "cut at " << cut;
+        }
+    }
+}
+
 // File offsets of the group's size and of every chunk size field inside it, nested groups too.
 void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
                        std::vector<std::size_t>& offsets) {
@@ -106,7 +133,7 @@ void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
         const std::size_t end = pos + 8 + size;
         if (end > to)
             break;
-        if (id == "FORM" || id == "FOR4")
+        if (id == "FORM" || id == "FOR4" || id == "CAT ")
             collectSizeFields(file, pos + 12, end, offsets);
         pos = end + (size & 1);
     }
@@ -117,6 +144,9 @@ TEST(Sweep, EveryChunkSizeFieldBent) {
     std::vector<Bytes> files;
     for (std::size_t i = 0; i < all.size(); i += 9)
         files.push_back(all[i].file);
+    const std::vector<family::Picture> relatives = family::all();
+    for (std::size_t i = 0; i < relatives.size(); i += 4)
+        files.push_back(relatives[i].file);
     // A skipped chunk with an odd size (and its pad byte), and a nested group.
     files.push_back(iff::form("ILBM", {iff::bmhd(9, 2, 3), iff::chunk("ANNO", Bytes(5, 'a')),
                                        iff::cmap({{1, 2, 3}, {4, 5, 6}}),
