@@ -145,9 +145,14 @@ class RgfxRows final : public RowSource {
                     return fed;
             }
             const int answer = inflate(&stream_, Z_NO_FLUSH);
+            // zlib may decode past a full row when it has the input at hand; a fault it finds
+            // there is the next row's, which it reports again. So a row fails at the same place
+            // however the host grants the file.
+            if (stream_.avail_out == 0)
+                break;
             if (answer == Z_MEM_ERROR)
                 return IDP_ERR_FAIL;
-            if (answer == Z_STREAM_END && stream_.avail_out > 0)
+            if (answer == Z_STREAM_END)
                 return IDP_ERR_BAD_DATA; // the stream holds fewer bytes than the picture
             if (answer != Z_OK && answer != Z_STREAM_END && answer != Z_BUF_ERROR)
                 return IDP_ERR_BAD_DATA;

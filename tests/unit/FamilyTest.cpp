@@ -303,6 +303,32 @@ TEST(Rgfx, CompressedRowsNeedOnlyTheStreamSoFar) {
                          stored[192 * r + 5], stored[192 * r + 4], stored[192 * r + 3]}));
 }
 
+// A stream damaged part-way fails at the same row however the host grants it: zlib decodes ahead
+// when it has the input, and a fault it finds past a whole row belongs to the next row.
+TEST(Rgfx, DamagedStreamFailsAtTheSameRowForEveryHost) {
+    iff::Random random(9);
+    Bytes stored(20 * 3 * 8);
+    for (std::uint8_t& b : stored)
+        b = std::uint8_t(random.next() % 5);
+    const Bytes stream = family::zlibStream(stored);
+    for (std::size_t damaged = 8; damaged + 4 < stream.size(); damaged += 3) {
+        SCOPED_TRACE(damaged);
+        Bytes broken = stream;
+        broken[damaged] ^= 0x5A;
+        const Bytes file = rgfxWithBody(
+            rg::kRgb24, 2,
+            iff::chunk("RBOD", iff::cat({iff::be32(std::uint32_t(stored.size())), broken})), 20, 8);
+        std::vector<std::size_t> rowsDone;
+        for (const auto delivery : {NativeHost::Delivery::WholeFile, NativeHost::Delivery::Exact}) {
+            NativeHost host(file, delivery);
+            Opened opened(host);
+            ASSERT_EQ(opened.answer, IDP_OK);
+            rowsDone.push_back(decodeRows(opened.handle).rows.size());
+        }
+        EXPECT_EQ(rowsDone[0], rowsDone[1]);
+    }
+}
+
 namespace cd = family::cdi;
 
 Bytes imag(const Bytes& ihdr, const Bytes& idat, std::initializer_list<Bytes> after = {}) {
