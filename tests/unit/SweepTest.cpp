@@ -200,6 +200,33 @@ TEST(Sweep, HostileHeaders) {
         {"32 planes", iff::form("ILBM", {iff::bmhd(4, 2, 32), tinyBody}), IDP_ERR_READ},
         {"255 planes and a mask", iff::form("ILBM", {iff::bmhd(4, 2, 255, 1), tinyBody}),
          IDP_ERR_READ},
+        {"RGFX 2^31 - 1 square",
+         iff::form("RGFX", {family::rgfx::rghd(0x7FFFFFFF, 0x7FFFFFFF, 0x002, 2),
+                            iff::chunk("RBOD", Bytes(8, 0x78))}),
+         IDP_ERR_BAD_DATA},
+        {"RGFX 20000 square, a stream of zeros",
+         iff::form("RGFX", {family::rgfx::rghd(20000, 20000, 0x080, 2),
+                            iff::chunk("RBOD", iff::cat({iff::be32(0),
+                                                         family::zlibStream(Bytes(4096, 0))}))}),
+         IDP_ERR_FAIL}, // a 1.2 GB block, beyond the test allocator's cap
+        {"RGFX 5000 square, a stream of zeros",
+         iff::form("RGFX", {family::rgfx::rghd(5000, 5000, 0x100, 2),
+                            iff::chunk("RBOD", iff::cat({iff::be32(0),
+                                                         family::zlibStream(Bytes(1 << 20, 0))}))}),
+         IDP_ERR_BAD_DATA}, // the stream ends after 1 MiB, within row 18
+        {"IMAG DYUV 65535 square",
+         iff::form("IMAG", {family::cdi::ihdr(65535, 65535, 65535, 3, 8),
+                            iff::chunk("IDAT", Bytes(6, 0x11))}),
+         IDP_ERR_BAD_DATA},
+        {"IMAG RL7 65535 wide",
+         iff::form("IMAG",
+                   {family::cdi::ihdr(65535, 0, 300, 8, 8), iff::chunk("IDAT", Bytes{0x81, 0})}),
+         IDP_ERR_BAD_DATA},
+        {"CAT of HAM8 65535 square",
+         iff::group(
+             "CAT ", "ILBM",
+             {iff::form("ILBM", {iff::bmhd(65535, 65535, 8), iff::camg(iff::kCamgHam), tinyBody})}),
+         IDP_ERR_BAD_DATA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
