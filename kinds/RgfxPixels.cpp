@@ -133,17 +133,12 @@ class RgfxRows final : public RowSource {
 
   private:
     // Inflates the next stored row into the work buffer. zlib is given the RBOD bytes the host
-    // has already granted; only when it has used them all is the host asked for one byte more,
-    // so that a row needs no byte beyond those its own inflation reads.
+    // has already granted; only when it has used them all and still has room is the host asked
+    // for one byte more, so that a row needs no byte beyond those its own inflation reads.
     IdpResult inflateRow(std::uint32_t rowBytes) {
         stream_.next_out = stored_.get();
         stream_.avail_out = rowBytes;
         while (stream_.avail_out > 0) {
-            if (stream_.avail_in == 0) {
-                const IdpResult fed = feedGranted();
-                if (fed != IDP_OK)
-                    return fed;
-            }
             const int answer = inflate(&stream_, Z_NO_FLUSH);
             // zlib may decode past a full row when it has the input at hand; a fault it finds
             // there is the next row's, which it reports again. So a row fails at the same place
@@ -154,8 +149,12 @@ class RgfxRows final : public RowSource {
                 return IDP_ERR_FAIL;
             if (answer == Z_STREAM_END)
                 return IDP_ERR_BAD_DATA; // the stream holds fewer bytes than the picture
-            if (answer != Z_OK && answer != Z_STREAM_END && answer != Z_BUF_ERROR)
+            if (answer != Z_OK && answer != Z_BUF_ERROR)
                 return IDP_ERR_BAD_DATA;
+            // Stopped with room left and no fault: it has used all it was given.
+            const IdpResult fed = feedGranted();
+            if (fed != IDP_OK)
+                return fed;
         }
         return IDP_OK;
     }

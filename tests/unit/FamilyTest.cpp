@@ -303,30 +303,44 @@ TEST(Rgfx, CompressedRowsNeedOnlyTheStreamSoFar) {
                          stored[192 * r + 5], stored[192 * r + 4], stored[192 * r + 3]}));
 }
 
-// A stream damaged part-way fails at the same row however the host grants it: zlib decodes ahead
-// when it has the input, and a fault it finds past a whole row belongs to the next row.
-TEST(Rgfx, DamagedStreamFailsAtTheSameRowForEveryHost) {
+// A stream damaged part-way (its checksum too), or one that ends before the picture, fails at the
+// same row and with the same answer however the host grants it: zlib decodes ahead when it has the
+// input, and a fault it finds past a whole row belongs to the next row. Also when the RBOD claims
+// more bytes than the file holds.
+TEST(Rgfx, DamagedStreamFailsAlikeForEveryHost) {
     iff::Random random(9);
     Bytes stored(20 * 3 * 8);
     for (std::uint8_t& b : stored)
         b = std::uint8_t(random.next() % 5);
-    const Bytes stream = family::zlibStream(stored);
-    for (std::size_t damaged = 8; damaged + 4 < stream.size(); damaged += 3) {
-        SCOPED_TRACE(damaged);
-        Bytes broken = stream;
-        broken[damaged] ^= 0x5A;
-        const Bytes file = rgfxWithBody(
-            rg::kRgb24, 2,
-            iff::chunk("RBOD", iff::cat({iff::be32(std::uint32_t(stored.size())), broken})), 20, 8);
-        std::vector<std::size_t> rowsDone;
-        for (const auto delivery : {NativeHost::Delivery::WholeFile, NativeHost::Delivery::Exact}) {
-            NativeHost host(file, delivery);
-            Opened opened(host);
-            ASSERT_EQ(opened.answer, IDP_OK);
-            rowsDone.push_back(decodeRows(opened.handle).rows.size());
+    // Whole, and holding 5 of the 8 rows only.
+    for (const Bytes& stream : {family::zlibStream(stored),
+                                family::zlibStream(Bytes(stored.begin(), stored.begin() + 300))})
+        for (std::size_t damaged = 8; damaged <= stream.size(); damaged += 3) {
+            Bytes broken = stream;
+            if (damaged < stream.size()) // and once undamaged
+                broken[damaged] ^= 0x5A;
+            const Bytes data = iff::cat({iff::be32(std::uint32_t(stored.size())), broken});
+            const Bytes files[] = {
+                rgfxWithBody(rg::kRgb24, 2, iff::chunk("RBOD", data), 20, 8),
+                rgfxWithBody(rg::kRgb24, 2,
+                             iff::rawChunk("RBOD", std::uint32_t(data.size() + 100), data), 20, 8),
+            };
+            for (const Bytes& file : files) {
+                SCOPED_TRACE(std::to_string(stream.size()) + " bytes damaged at " +
+                             std::to_string(damaged) +
+                             (&file == &files[0] ? "" : ", RBOD too long"));
+                std::vector<std::pair<std::size_t, IdpResult>> outcomes;
+                for (const auto delivery :
+                     {NativeHost::Delivery::WholeFile, NativeHost::Delivery::Exact}) {
+                    NativeHost host(file, delivery);
+                    Opened opened(host);
+                    ASSERT_EQ(opened.answer, IDP_OK);
+                    const Rows rows = decodeRows(opened.handle);
+                    outcomes.emplace_back(rows.rows.size(), rows.answers.back());
+                }
+                EXPECT_EQ(outcomes[0], outcomes[1]);
+            }
         }
-        EXPECT_EQ(rowsDone[0], rowsDone[1]);
-    }
 }
 
 namespace cd = family::cdi;
