@@ -218,6 +218,11 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
                         : cdi.model == cdi::kClut4 ? 16
                         : cdi.model == cdi::kClut8 ? 256
                                                    : 128;
+    // The table holds every entry the colour map sets (its readers keep it within 256), also
+    // where a PLTE sets more than the model's pixels can reach.
+    const std::int32_t mapped = header.cmapFirst + header.cmapCount;
+    if (indexed && mapped > plan.paletteCount)
+        plan.paletteCount = mapped;
     // Rows start on a longword, unless the header's line size (at least a row's pixels) says
     // otherwise; RL7 rows have no stride.
     const std::int64_t stride = runLength               ? 0

@@ -415,6 +415,26 @@ TEST(CdiImage, PaletteEntriesFromTheirFirstIndex) {
     }
 }
 
+// The colour table holds every entry a PLTE sets, also past the 16 a CLUT4 pixel reaches: the
+// page's block has room for them all.
+TEST(CdiImage, ColourTableHoldsTheWholePalette) {
+    for (const unsigned first : {0u, 20u, 200u}) {
+        SCOPED_TRACE(first);
+        const std::vector<iff::Rgb> colours(40, {7, 8, 9});
+        const Bytes file = iff::form("IMAG", {cd::ihdr(1, 0, 1, 6, 4), cd::plte(first, colours),
+                                              iff::chunk("IDAT", {0x10, 0, 0, 0})});
+        NativeHost host(file);
+        Opened opened(host);
+        ASSERT_EQ(opened.answer, IDP_OK);
+        const Page page = decodePage(opened.handle);
+        ASSERT_EQ(page.answer, IDP_OK);
+        const std::uint32_t entries = first + 40 > 16 ? first + 40 : 16;
+        EXPECT_EQ(le32(page.block.data() + 32), entries);
+        EXPECT_EQ(page.block[40 + 4 * first], 9); // blue of the first PLTE entry
+        EXPECT_EQ(page.block[40 + 4 * entries], 1) << "the pixel after the table";
+    }
+}
+
 // A YUVS after IDAT is looked for only by a kind-1 picture, and only once its pixel data is in:
 // a host that cannot deliver past IDAT stops such a picture, not one of kind 0.
 TEST(CdiImage, StartValuesAfterThePixelData) {
