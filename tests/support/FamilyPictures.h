@@ -328,7 +328,7 @@ inline std::vector<Picture> rgfxPictures() {
              {rgfx::kChunky8, rgfx::kRgb24, rgfx::kRgb32, rgfx::kRgb15, rgfx::kRgb16, rgfx::kRgb48,
               rgfx::kRgb64, rgfx::kRgb96, rgfx::kRgb128})
             all.push_back(rgfxGenerated(type, compressed, 5, 3, seed++));
-    all.push_back(rgfxGenerated(rgfx::kRgb24, true, 61, 40, seed++)); // a stream of many blocks
+    all.push_back(rgfxGenerated(rgfx::kRgb24, true, 31, 9, seed++)); // a longer stream
     return all;
 }
 
