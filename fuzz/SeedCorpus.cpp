@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/Plan.h"
 #include "fuzz/FamilySeeds.h"
+#include "fuzz/Plan.h"
 #include "fuzz/SeedPictures.h"
 
 namespace {
