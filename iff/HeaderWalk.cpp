@@ -123,8 +123,8 @@ IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
         const std::uint32_t size = readBe32(group + 4);
         const std::uint64_t end = start + 8 + std::uint64_t(size);
         const bool form = isId(group, "FORM") || isId(group, "FOR4");
-        if (form && readableType(group + 8) != nullptr) {
-            header.type = readableType(group + 8)->type;
+        if (const GroupKind* kind = form ? readableType(group + 8) : nullptr) {
+            header.type = kind->type;
             header.groupEnd = end;
             window.advance(12);
             return IDP_OK;
