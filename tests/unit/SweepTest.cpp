@@ -82,19 +82,6 @@ Outcome exercise(const Bytes& file, NativeHost::Delivery delivery) {
     return out;
 }
 
-TEST(Sweep, EveryPrefixOfEveryPicture) {
-    for (const fixtures::Picture& p : fixtures::all()) {
-        SCOPED_TRACE(p.name);
-        for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
-            const Bytes prefix(p.file.begin(), p.file.begin() + long(cut));
-            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
-            ASSERT_FALSE(out.decode == IDP_OK && out.lastStep == IDP_OK && p.height > 0)
-                << "a picture cut at " << cut << " decoded whole";
-        }
-        EXPECT_EQ(exercise(p.file, NativeHost::Delivery::Exact).decode, IDP_OK);
-    }
-}
-
 // The bytes a whole decode of `file` asks for: every shorter prefix must fail, every longer one
 // decode whole (trailing bytes, such as a zlib checksum or a last row's padding, are not needed).
 std::uint32_t bytesNeeded(const Bytes& file) {
@@ -107,6 +94,21 @@ std::uint32_t bytesNeeded(const Bytes& file) {
     GlobalFree(bitmap.dibHandle);
     IDP_CloseImage(handle);
     return host.granted;
+}
+
+TEST(Sweep, EveryPrefixOfEveryPicture) {
+    for (const fixtures::Picture& p : fixtures::all()) {
+        SCOPED_TRACE(p.name);
+        const std::uint32_t needed = bytesNeeded(p.file);
+        for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
+            const Bytes prefix(p.file.begin(), p.file.begin() + long(cut));
+            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
+            // A whole row-by-row decode ends with one step past the last row, which fails; so
+            // the whole-page answer tells whether the cut picture decoded whole.
+            ASSERT_EQ(out.decode == IDP_OK, cut >= needed) << "a picture cut at " << cut;
+        }
+        EXPECT_EQ(exercise(p.file, NativeHost::Delivery::Exact).decode, IDP_OK);
+    }
 }
 
 TEST(Sweep, EveryPrefixOfEveryFamilyPicture) {
