@@ -4,6 +4,7 @@
 
 #include "decode/DeepPlaneKernels.h"
 #include "decode/IndexedColour.h"
+#include "decode/HamOddKernels.h"
 #include "decode/Palette.h"
 #include "decode/PixelKernels.h"
 
@@ -17,8 +18,10 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
         return IDP_ERR_UNSUPPORTED;
     const PageInfo& info = header.info;
     const bool ownPalettes = header.linePalettes.used != LinePaletteKind::None;
+    const int oddHam = oddHamPlanes(header.ham);
     const int planesRead = header.ham == HamMode::Ham6   ? 6
                            : header.ham == HamMode::Ham8 ? 8
+                           : oddHam != 0                 ? oddHam
                            : ownPalettes                 ? header.planes
                            : info.samplesPerPixel == 3   ? (header.channelBits == 16 ? 48 : 24)
                                                          : info.bitsPerSample;
@@ -50,6 +53,9 @@ IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::int32_t row,
     }
     if (plan_->output.bitsPerSample == 1)
         std::memcpy(destination, planes, std::size_t(plan_->pixelRowBytes));
+    else if (oddHamPlanes(header_->ham) != 0)
+        convertOddHamPlanarRow(planes, planeRow, header_->ham, info.width, palette_.colours(),
+                               destination);
     else if (header_->ham != HamMode::None)
         convertHamPlanarRow(planes, planeRow, header_->ham == HamMode::Ham6 ? 4 : 6, info.width,
                             palette_.colours(), destination);

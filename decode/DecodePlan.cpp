@@ -11,11 +11,14 @@ extern const PixelKind kDeepPixels;
 extern const PixelKind kMayaTiles;
 extern const PixelKind kContiguousPlanes;
 extern const PixelKind kVerticalRuns;
+extern const PixelKind kRgfxPixels;
+extern const PixelKind kCdiImage;
 
 namespace {
 
 const PixelKind* const kKinds[] = {&kPlanarRows, &kChunkyRows,       &kRunLengthRgb, &kDeepPixels,
-                                   &kMayaTiles,  &kContiguousPlanes, &kVerticalRuns};
+                                   &kMayaTiles,  &kContiguousPlanes, &kVerticalRuns, &kRgfxPixels,
+                                   &kCdiImage};
 
 constexpr std::uint32_t kHam = 0x800;
 

@@ -37,6 +37,11 @@ int loadColourTable(const PictureHeader& header, std::uint32_t (&colours)[256]) 
     return entries;
 }
 
+void clearEntries(std::uint8_t* entries, std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i < to; ++i)
+        entries[4 * i] = entries[4 * i + 1] = entries[4 * i + 2] = entries[4 * i + 3] = 0;
+}
+
 } // namespace
 
 bool showsHalfBrite(const PictureHeader& header) {
@@ -66,13 +71,18 @@ IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std:
     }
     std::uint32_t colours[256];
     const int count = loadColourTable(header, colours);
+    // A colour map may start at a later entry (a CD-i PLTE; the header's readers keep it within
+    // 256 entries): the entries before it, and those the plan counts after it, are black.
+    const std::int32_t first = header.cmapFirst;
+    clearEntries(entries, 0, first);
     for (int i = 0; i < count; ++i) {
-        std::uint8_t* entry = entries + 4 * i;
+        std::uint8_t* entry = entries + 4 * (first + i);
         entry[0] = std::uint8_t(colours[i]);
         entry[1] = std::uint8_t(colours[i] >> 8);
         entry[2] = std::uint8_t(colours[i] >> 16);
         entry[3] = 0;
     }
+    clearEntries(entries, first + count, plan.paletteCount);
     return IDP_OK;
 }
 

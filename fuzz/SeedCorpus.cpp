@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/MayaSeeds.h"
+#include "fuzz/FamilySeeds.h"
 #include "fuzz/Plan.h"
 #include "fuzz/SeedPictures.h"
 
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
         all.push_back(claim);
     for (seeds::Picture& maya : seeds::mayaPictures())
         all.push_back(maya);
+    for (seeds::Picture& picture : seeds::family())
+        all.push_back(picture);
     for (const seeds::Picture& p : all)
         if (!writeSeeds(dir, p.name, p.file)) {
             std::fprintf(stderr, "iffseeds: cannot write into %s\n", dir.c_str());

@@ -1,10 +1,12 @@
 #include "iff/HeaderWalk.h"
 
 #include "iff/ByteOrder.h"
+#include "iff/CdiChunks.h"
 #include "iff/Chunks.h"
 #include "iff/DeepChunks.h"
 #include "iff/LinePaletteChunks.h"
 #include "iff/MayaChunks.h"
+#include "iff/RgfxChunks.h"
 
 namespace {
 
@@ -12,7 +14,7 @@ constexpr std::uint32_t kHamBit = 0x800;
 
 // The chunks that describe a group's picture, and the one its pixel data is in: bitmap headers
 // and BODY, or the DEEP chunks and the first DBOD.
-enum class ChunkFamily { Bitmap, Deep };
+enum class ChunkFamily { Bitmap, Deep, Rgfx, Cdi };
 
 // ByteRun1 for every bitmap picture; vertical runs (VDAT chunks in the BODY) only in ILBM; the
 // run records of RGBN and RGB8 in their own groups only.
@@ -78,6 +80,7 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
 IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size > 768)
         return IDP_ERR_BAD_DATA;
+    header.cmapFirst = 0;
     header.cmapCount = std::int32_t(chunk.size / 3);
     header.cmapData = window.source.data + chunk.dataStart;
     return skipChunk(window, chunk);
@@ -114,6 +117,8 @@ constexpr GroupKind kGroupTypes[] = {
     {"DEEP", GroupType::Deep, ChunkFamily::Deep, describeDeep, 2, "DBOD"},
     {"TVPP", GroupType::Tvpp, ChunkFamily::Deep, describeDeep, 2, "DBOD"},
     {"ACBM", GroupType::Acbm, ChunkFamily::Bitmap, describeHam, 2, "ABIT"},
+    {"RGFX", GroupType::Rgfx, ChunkFamily::Rgfx, describeHam, 2, "RBOD"}, // SView5
+    {"IMAG", GroupType::Imag, ChunkFamily::Cdi, describeHam, 2, "IDAT"},  // Philips CD-i
 };
 
 const GroupKind& groupKind(GroupType type) {
@@ -123,20 +128,48 @@ const GroupKind& groupKind(GroupType type) {
     return kGroupTypes[0];
 }
 
+const GroupKind* readableType(const std::uint8_t* type) {
+    for (const GroupKind& kind : kGroupTypes)
+        if (isId(type, kind.id))
+            return &kind;
+    return nullptr;
+}
+
+// CATs inside CATs are followed this deep; deeper ones are skipped like any other member.
+constexpr int kCatDepth = 8;
+
+// The picture's group: a FORM (or FOR4) of a type the plug-in reads, or the first such FORM
+// among the members of a CAT, nested CATs searched depth-first; other members are skipped whole.
+// A member counts when it starts before its CAT's declared end, and is read to its own end,
+// since real CATs are sometimes a few bytes short.
 IdpResult readGroupType(InputWindow& window, PictureHeader& header) {
-    if (!window.ensureAvailable(12))
-        return IDP_ERR_UNKNOWN_FORMAT;
-    const std::uint8_t* group = window.readPos;
-    if (!isId(group, "FORM") && !isId(group, "FOR4"))
-        return IDP_ERR_UNKNOWN_FORMAT;
-    for (const GroupKind& kind : kGroupTypes) {
-        if (isId(group + 8, kind.id)) {
-            header.type = kind.type;
+    std::uint64_t catEnds[kCatDepth];
+    int depth = 0;
+    for (;;) {
+        if (!window.ensureAvailable(12))
+            return IDP_ERR_UNKNOWN_FORMAT;
+        const std::uint8_t* group = window.readPos;
+        const std::uint64_t start = window.readOffset();
+        const std::uint32_t size = readBe32(group + 4);
+        const std::uint64_t end = start + 8 + std::uint64_t(size);
+        const bool form = isId(group, "FORM") || isId(group, "FOR4");
+        if (const GroupKind* kind = form ? readableType(group + 8) : nullptr) {
+            header.type = kind->type;
+            header.groupEnd = end;
             window.advance(12);
             return IDP_OK;
         }
+        if (isId(group, "CAT ") && depth < kCatDepth) {
+            catEnds[depth++] = end;
+            window.advance(12);
+        } else if (depth == 0 || !window.skipTo(start + 8 + storedLength(size))) {
+            return IDP_ERR_UNKNOWN_FORMAT;
+        }
+        while (depth > 0 && window.readOffset() >= catEnds[depth - 1])
+            --depth;
+        if (depth == 0)
+            return IDP_ERR_UNKNOWN_FORMAT;
     }
-    return IDP_ERR_UNKNOWN_FORMAT;
 }
 
 struct ChunkHandler {
@@ -162,6 +195,11 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {"SHAM", readSham, false},
     {"CTBL", readCtbl, false},
     {"BEAM", readBeam, false},
+    {"RGHD", readRghd, true, ChunkFamily::Rgfx},
+    {"RCOL", readRcol, false, ChunkFamily::Rgfx},
+    {"IHDR", readIhdr, true, ChunkFamily::Cdi},
+    {"PLTE", readPlte, false, ChunkFamily::Cdi},
+    {"YUVS", readYuvs, false, ChunkFamily::Cdi},
 };
 
 // A group reads the chunks of its own family only; the others are skipped.
@@ -180,10 +218,15 @@ IdpResult describeHam(PictureHeader& header) {
         return IDP_OK;
     }
     PageInfo& info = header.info;
+    const bool planar = header.type != GroupType::Pbm;
     if (info.bitsPerSample == 6)
         header.ham = HamMode::Ham6;
     else if (info.bitsPerSample == 8 && header.planes <= 24)
         header.ham = HamMode::Ham8;
+    else if (info.bitsPerSample == 5 && planar)
+        header.ham = HamMode::Ham5;
+    else if (info.bitsPerSample == 7 && planar)
+        header.ham = HamMode::Ham7;
     else
         return IDP_ERR_UNKNOWN_FORMAT;
     info.bitsPerSample = 4;

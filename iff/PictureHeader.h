@@ -6,9 +6,9 @@
 
 #include "plugin/Records.h"
 
-enum class GroupType : std::int32_t { Ilbm, Pbm, Cimg, Rgbn, Rgb8, Deep, Tvpp, Acbm };
+enum class GroupType : std::int32_t { Ilbm, Pbm, Cimg, Rgbn, Rgb8, Deep, Tvpp, Acbm, Rgfx, Imag };
 
-enum class HamMode : std::int32_t { None = 0, Ham6 = 1, Ham8 = 2 };
+enum class HamMode : std::int32_t { None = 0, Ham6 = 1, Ham8 = 2, Ham5 = 3, Ham7 = 4 };
 
 // A chunk's data in the file: where it starts and how many bytes its size field gives.
 struct ChunkPlace {
@@ -66,6 +66,24 @@ struct LinePalettes {
     const ChunkPlace& chunk() const { return found[int(used)]; }
 };
 
+// FORM RGFX: what its RGHD says about the stored pixels.
+struct RgfxHeader {
+    bool described = false;        // an RGHD was read
+    std::uint32_t bitmapType = 0;  // the pixel type, without the two alpha flags
+    std::uint32_t compression = 0; // 0 none, 1 XPK, 2 zlib
+};
+
+// FORM IMAG (CD-i): its IHDR and the per-row start values of a delta-YUV picture.
+struct CdiHeader {
+    bool described = false; // an IHDR was read
+    std::int32_t model = 0; // 3 DYUV, 4 CLUT8, 5 CLUT7, 6 CLUT4, 8 RL7, ...
+    std::int32_t depth = 0; // bits per stored pixel
+    std::int32_t lineSize = 0;
+    std::int32_t dyuvKind = 0; // 0: one start value for all rows, 1: one per row (YUVS)
+    std::uint8_t startY = 0, startU = 0, startV = 0;
+    ChunkPlace yuvs; // found before the pixel data; a decode may still find it after them
+};
+
 struct PictureHeader {
     GroupType type = GroupType::Ilbm;
     PageInfo info{}; // as IDP_GetPageInfo answers it
@@ -97,4 +115,8 @@ struct PictureHeader {
     TileHeader tiles;
     bool tileGroup = false; // pixelData is a FOR4 TBMP group; its first tile is at pixelDataOffset
     LinePalettes linePalettes;
+    std::int32_t cmapFirst = 0; // the colour-table entry of the colour map's first triple
+    std::uint64_t groupEnd = 0; // where the picture's group ends, as its size field says
+    RgfxHeader rgfx;
+    CdiHeader cdi;
 };

@@ -436,7 +436,7 @@ class ConverterTest(unittest.TestCase):
             self.skipTest("natively only: Wine's console rewrites what reaches the terminal")
         # Pictures large enough, handed over a byte at a time, that the bar has time to show.
         folder = self.folder("progress")
-        big = make_picture("big", 400, 300, 24, compress=False, seed=23)
+        big = make_picture("big", 800, 600, 24, compress=False, seed=23)
         names = []
         for i in range(12):
             names.append("progress/big%02d.iff" % i)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/Exports.h"
+#include "tests/support/FamilyPictures.h"
 #include "tests/support/MayaBuilder.h"
 #include "tests/support/LinePalettePictures.h"
 #include "tests/support/NativeHost.h"
@@ -95,6 +96,32 @@ void sweepPrefixes(const std::string& name, const Bytes& file, int height) {
     EXPECT_EQ(exercise(file, NativeHost::Delivery::Exact).decode, IDP_OK);
 }
 
+// The bytes a whole decode of `file` asks for: every shorter prefix must fail, every longer one
+// decode whole (trailing bytes, such as a zlib checksum or a last row's padding, are not needed).
+std::uint32_t bytesNeeded(const Bytes& file) {
+    NativeHost host(file, NativeHost::Delivery::Exact);
+    ImageHandle handle = nullptr;
+    EXPECT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
+    DecodeParams params{};
+    PageBitmap bitmap{};
+    EXPECT_EQ(IDP_PageDecode(handle, &params, &bitmap), IDP_OK);
+    GlobalFree(bitmap.dibHandle);
+    IDP_CloseImage(handle);
+    return host.granted;
+}
+
+TEST(Sweep, EveryPrefixOfEveryFamilyPicture) {
+    for (const family::Picture& p : family::all()) {
+        SCOPED_TRACE(p.name);
+        const std::uint32_t needed = bytesNeeded(p.file);
+        for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
+            const Bytes prefix(p.file.begin(), p.file.begin() + long(cut));
+            const Outcome out = exercise(prefix, NativeHost::Delivery::Exact);
+            ASSERT_EQ(out.decode == IDP_OK, cut >= needed) << "cut at " << cut;
+        }
+    }
+}
+
 TEST(Sweep, EveryPrefixOfEveryPicture) {
     for (const fixtures::Picture& p : fixtures::all())
         sweepPrefixes(p.name, p.file, p.height);
@@ -116,7 +143,6 @@ TEST(Sweep, EveryPrefixOfEveryTrueColourPicture) {
     }
 }
 
-// File offsets of the group's size and of every chunk size field inside it, nested groups too.
 // Small Maya pictures of every tile coding and order, Z buffers and an odd-sized chunk.
 std::vector<maya::File> mayaFiles() {
     using maya::Order;
@@ -157,7 +183,7 @@ void collectSizeFields(const Bytes& file, std::size_t from, std::size_t to,
         const std::size_t end = pos + 8 + size;
         if (end > to)
             break;
-        if (id == "FORM" || id == "FOR4")
+        if (id == "FORM" || id == "FOR4" || id == "CAT ")
             collectSizeFields(file, pos + 12, end, offsets, alignment);
         else if (id == "BODY" && size >= 8 && std::memcmp(&file[pos + 8], "VDAT", 4) == 0)
             collectSizeFields(file, pos + 8, end, offsets); // compression 2: VDAT sub-chunks
@@ -181,6 +207,9 @@ TEST(Sweep, EveryChunkSizeFieldBent) {
         files.push_back(p.file);
     for (const maya::File& f : mayaFiles())
         files.push_back(f.bytes);
+    const std::vector<family::Picture> relatives = family::all();
+    for (std::size_t i = 0; i < relatives.size(); i += 4)
+        files.push_back(relatives[i].file);
     for (const Bytes& file : files) {
         std::vector<std::size_t> offsets;
         const bool maya = std::equal(file.begin() + 8, file.begin() + 12, "CIMG");
@@ -242,6 +271,33 @@ TEST(Sweep, HostileHeaders) {
         {"32 planes", iff::form("ILBM", {iff::bmhd(4, 2, 32), tinyBody}), IDP_ERR_READ},
         {"255 planes and a mask", iff::form("ILBM", {iff::bmhd(4, 2, 255, 1), tinyBody}),
          IDP_ERR_UNSUPPORTED},
+        {"RGFX 2^31 - 1 square",
+         iff::form("RGFX", {family::rgfx::rghd(0x7FFFFFFF, 0x7FFFFFFF, 0x002, 2),
+                            iff::chunk("RBOD", Bytes(8, 0x78))}),
+         IDP_ERR_BAD_DATA},
+        {"RGFX 20000 square, a stream of zeros",
+         iff::form("RGFX", {family::rgfx::rghd(20000, 20000, 0x080, 2),
+                            iff::chunk("RBOD", iff::cat({iff::be32(0),
+                                                         family::zlibStream(Bytes(4096, 0))}))}),
+         IDP_ERR_FAIL}, // a 1.2 GB block, beyond the test allocator's cap
+        {"RGFX 5000 square, a stream of zeros",
+         iff::form("RGFX", {family::rgfx::rghd(5000, 5000, 0x100, 2),
+                            iff::chunk("RBOD", iff::cat({iff::be32(0),
+                                                         family::zlibStream(Bytes(1 << 20, 0))}))}),
+         IDP_ERR_BAD_DATA}, // the stream ends after 1 MiB, within row 18
+        {"IMAG DYUV 65535 square",
+         iff::form("IMAG", {family::cdi::ihdr(65535, 65535, 65535, 3, 8),
+                            iff::chunk("IDAT", Bytes(6, 0x11))}),
+         IDP_ERR_BAD_DATA},
+        {"IMAG RL7 65535 wide",
+         iff::form("IMAG",
+                   {family::cdi::ihdr(65535, 0, 300, 8, 8), iff::chunk("IDAT", Bytes{0x81, 0})}),
+         IDP_ERR_BAD_DATA},
+        {"CAT of HAM8 65535 square",
+         iff::group(
+             "CAT ", "ILBM",
+             {iff::form("ILBM", {iff::bmhd(65535, 65535, 8), iff::camg(iff::kCamgHam), tinyBody})}),
+         IDP_ERR_BAD_DATA},
         {"65535 square, 8 planes, ACBM",
          iff::form("ACBM", {iff::bmhd(65535, 65535, 8), iff::chunk("ABIT", Bytes(6))}),
          IDP_ERR_BAD_DATA},

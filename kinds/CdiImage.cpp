@@ -1,0 +1,244 @@
+// FORM IMAG (Philips CD-i) pixels: CLUT rows of 8, 7 or 4 bits and RL7 run-length rows, all
+// palette indices with the PLTE colour table, and delta-YUV rows, which become 24-bit colour.
+#include <new>
+
+#include "decode/RowSource.h"
+#include "iff/ByteOrder.h"
+#include "iff/CdiChunks.h"
+
+namespace {
+
+// The delta of each 4-bit DYUV code: 0 to 79, then -128 to -1 (mod 256).
+constexpr std::uint8_t kDeltas[16] = {0,   1,   4,   9,   16,  27,  44,  79,
+                                      128, 177, 212, 229, 240, 247, 252, 255};
+
+// The CD-i colour conversion, each channel floor(value + 0.5) within 0 to 255, in exact
+// integer arithmetic: B = Y + 1.733 (U - 128), R = Y + 1.371 (V - 128), and
+// G = (Y - 0.299 R - 0.114 B) / 0.587 from the unclamped R and B.
+std::uint8_t rounded(std::int32_t numerator, std::int32_t denominator) {
+    const std::int32_t half = numerator + denominator / 2;
+    if (half < 0)
+        return 0;
+    const std::int32_t value = half / denominator;
+    return std::uint8_t(value > 255 ? 255 : value);
+}
+
+void putYuv(int y, int u, int v, std::uint8_t* out) {
+    const std::int32_t blue = 1000 * y + 1733 * (u - 128);           // B times 1000
+    const std::int32_t red = 1000 * y + 1371 * (v - 128);            // R times 1000
+    const std::int32_t green = 1000000 * y - 299 * red - 114 * blue; // G times 587000
+    out[0] = rounded(blue, 1000);
+    out[1] = rounded(green, 587000);
+    out[2] = rounded(red, 1000);
+}
+
+// One DYUV row: pixel pairs share U (from the first byte's high nibble) and V (the second's);
+// Y steps by the low nibbles. `in` holds the width rounded up to an even count.
+void dyuvRow(const std::uint8_t* in, std::int32_t width, std::uint8_t yuv[3], std::uint8_t* out) {
+    int y = yuv[0], u = yuv[1], v = yuv[2];
+    for (std::int32_t x = 0; x < width; x += 2, in += 2) {
+        u = (u + kDeltas[in[0] >> 4]) & 255;
+        v = (v + kDeltas[in[1] >> 4]) & 255;
+        y = (y + kDeltas[in[0] & 15]) & 255;
+        putYuv(y, u, v, out + 3 * x);
+        y = (y + kDeltas[in[1] & 15]) & 255;
+        if (x + 1 < width)
+            putYuv(y, u, v, out + 3 * x + 3);
+    }
+}
+
+// Bytes holding one row's pixels, without padding; 0 for a model the kind does not read.
+std::int64_t pixelBytes(const CdiHeader& cdi, std::int64_t width) {
+    switch (cdi.model) {
+    case cdi::kClut8:
+    case cdi::kClut7:
+        return cdi.depth == 8 ? width : 0;
+    case cdi::kClut4:
+        return cdi.depth == 4 ? (width + 1) / 2 : 0;
+    case cdi::kDyuv:
+        return cdi.depth == 8 ? (width + 1) / 2 * 2 : 0;
+    default:
+        return 0;
+    }
+}
+
+class CdiRows final : public RowSource {
+  public:
+    CdiRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+        : window_(window), header_(header), plan_(plan), start_(header.pixelData.offset),
+          end_(std::uint64_t(header.pixelData.offset) + header.pixelData.size),
+          runPos_(header.pixelData.offset), yuvs_(header.cdi.yuvs),
+          rowPixelBytes_(std::uint64_t(pixelBytes(header.cdi, header.info.width))) {}
+
+    IdpResult start() override { return IDP_OK; }
+
+    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+        if (header_.cdi.model == cdi::kRl7)
+            return runLengthRow(destination);
+        const std::int32_t width = header_.info.width;
+        const std::uint64_t offset =
+            start_ + std::uint64_t(row) * std::uint64_t(plan_.storedRowBytes);
+        if (offset + rowPixelBytes_ > end_)
+            return IDP_ERR_BAD_DATA; // the rows run past the IDAT chunk
+        const std::uint8_t* in = window_.grant(offset, rowPixelBytes_);
+        if (in == nullptr)
+            return IDP_ERR_READ;
+        switch (header_.cdi.model) {
+        case cdi::kClut4:
+            for (std::int32_t x = 0; x < width; ++x)
+                destination[x] = std::uint8_t(x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 15);
+            return IDP_OK;
+        case cdi::kClut7: // the eighth bit is no part of a 7-bit index
+            for (std::int32_t x = 0; x < width; ++x)
+                destination[x] = std::uint8_t(in[x] & 0x7F);
+            return IDP_OK;
+        case cdi::kDyuv:
+            return dyuvRow(row, in, destination);
+        default:
+            for (std::int32_t x = 0; x < width; ++x)
+                destination[x] = in[x];
+            return IDP_OK;
+        }
+    }
+
+  private:
+    IdpResult dyuvRow(std::int32_t row, const std::uint8_t* in, std::uint8_t* destination) {
+        const CdiHeader& cdi = header_.cdi;
+        std::uint8_t yuv[3] = {cdi.startY, cdi.startU, cdi.startV};
+        if (cdi.dyuvKind == 1) {
+            if (row == 0 && !yuvs_.found) {
+                const IdpResult looked = findYuvsAfterPixels();
+                if (looked != IDP_OK)
+                    return looked;
+            }
+            // Rows beyond the chunk's entries keep the header's start values.
+            const std::uint64_t entry = std::uint64_t(yuvs_.offset) + 3 * std::uint64_t(row);
+            if (yuvs_.found && 3 * (std::uint64_t(row) + 1) <= yuvs_.size) {
+                const std::uint8_t* start = window_.grant(entry, 3);
+                if (start == nullptr)
+                    return IDP_ERR_READ;
+                yuv[0] = start[0];
+                yuv[1] = start[1];
+                yuv[2] = start[2];
+            }
+        }
+        ::dyuvRow(in, header_.info.width, yuv, destination);
+        return IDP_OK;
+    }
+
+    // YUVS usually follows the pixel data: it is looked for among the chunks after IDAT, up to
+    // the end of the group, before the first row. Such a picture cannot be decoded before its
+    // pixel data has arrived whole; without the chunk the header's start values serve, unless
+    // the file ends before its group does, when the chunk may have been cut away.
+    IdpResult findYuvsAfterPixels() {
+        std::uint64_t at = end_ + (header_.pixelData.size & 1u);
+        while (at < header_.groupEnd) {
+            if (!window_.inFile(at, 8))
+                return header_.groupEnd <= window_.source.fileSize ? IDP_OK : IDP_ERR_READ;
+            const std::uint8_t* chunk = window_.grant(at, 8);
+            if (chunk == nullptr)
+                return IDP_ERR_READ;
+            const std::uint32_t size = readBe32(chunk + 4);
+            if (isId(chunk, "YUVS")) {
+                yuvs_ = {std::uint32_t(at + 8), size, true};
+                return IDP_OK;
+            }
+            at += 8 + std::uint64_t(size) + (size & 1u);
+        }
+        return IDP_OK;
+    }
+
+    // RL7: a byte below 0x80 is one pixel; otherwise its low seven bits are a colour whose run
+    // length is the next byte, 0 meaning the rest of the row. Runs end with their row, and each
+    // row starts where the one before ended.
+    IdpResult runLengthRow(std::uint8_t* destination) {
+        const std::int32_t width = header_.info.width;
+        std::int32_t x = 0;
+        while (x < width) {
+            std::uint8_t code;
+            IdpResult got = nextRunByte(code);
+            if (got != IDP_OK)
+                return got;
+            if (code < 0x80) {
+                destination[x++] = code;
+                continue;
+            }
+            std::uint8_t length;
+            got = nextRunByte(length);
+            if (got != IDP_OK)
+                return got;
+            const std::int32_t left = width - x;
+            const std::int32_t run = length == 0 || length > left ? left : length;
+            for (std::int32_t i = 0; i < run; ++i)
+                destination[x++] = std::uint8_t(code & 0x7F);
+        }
+        return IDP_OK;
+    }
+
+    IdpResult nextRunByte(std::uint8_t& byte) {
+        if (runPos_ >= end_)
+            return IDP_ERR_BAD_DATA; // the runs pass the end of IDAT
+        const std::uint8_t* at = window_.grant(runPos_, 1);
+        if (at == nullptr)
+            return IDP_ERR_READ;
+        byte = *at;
+        ++runPos_;
+        return IDP_OK;
+    }
+
+    InputWindow& window_;
+    const PictureHeader& header_;
+    const DecodePlan& plan_;
+    std::uint64_t start_; // the first byte of IDAT
+    std::uint64_t end_;   // the end of IDAT as its size says
+    std::uint64_t runPos_;
+    ChunkPlace yuvs_;
+    std::uint64_t rowPixelBytes_; // bytes of one row that hold its pixels
+};
+
+bool matches(const PictureHeader& header) { return header.type == GroupType::Imag; }
+
+IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+    const CdiHeader& cdi = header.cdi;
+    if (!cdi.described)
+        return IDP_ERR_UNSUPPORTED;
+    const bool runLength = cdi.model == cdi::kRl7 && cdi.depth == 8;
+    // RGB888 and RGB555 have no file to check their layout against; CLUT3 and RL3 no
+    // documented layout at all. Each supported model has one depth.
+    if (!runLength && pixelBytes(cdi, 2) == 0)
+        return IDP_ERR_UNSUPPORTED;
+    const std::int64_t bytes = pixelBytes(cdi, header.info.width);
+    const bool indexed = cdi.model != cdi::kDyuv;
+    PageInfo& output = plan.output;
+    output = header.info;
+    output.colorKind = indexed ? IDP_COLOR_INDEXED : IDP_COLOR_RGB;
+    output.bitsPerSample = 8;
+    output.samplesPerPixel = indexed ? 1 : 3;
+    plan.paletteCount = !indexed                   ? 0
+                        : cdi.model == cdi::kClut4 ? 16
+                        : cdi.model == cdi::kClut8 ? 256
+                                                   : 128;
+    // The table holds every entry the colour map sets (its readers keep it within 256), also
+    // where a PLTE sets more than the model's pixels can reach.
+    const std::int32_t mapped = header.cmapFirst + header.cmapCount;
+    if (indexed && mapped > plan.paletteCount)
+        plan.paletteCount = mapped;
+    // Rows start on a longword, unless the header's line size (at least a row's pixels) says
+    // otherwise; RL7 rows have no stride.
+    const std::int64_t stride = runLength               ? 0
+                                : cdi.lineSize >= bytes ? cdi.lineSize
+                                                        : (bytes + 3) / 4 * 4;
+    const IdpResult paged = planPage(plan, 0);
+    if (paged != IDP_OK)
+        return paged;
+    plan.storedRowBytes = std::int32_t(stride);
+    return IDP_OK;
+}
+
+RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
+    return new (std::nothrow) CdiRows(window, header, plan);
+}
+
+} // namespace
+
+extern const PixelKind kCdiImage{matches, plan, create};

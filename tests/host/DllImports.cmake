@@ -1,0 +1,18 @@
+# The DLL imports only system DLLs: the C and C++ runtimes and zlib are linked into it.
+#   cmake -DOBJDUMP=... -DDLL=... -P DllImports.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${DLL}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+if(NOT imports)
+    message(FATAL_ERROR "no imports found in ${DLL}")
+endif()
+foreach(line IN LISTS imports)
+    string(REPLACE "DLL Name: " "" name "${line}")
+    string(TOUPPER "${name}" name)
+    if(NOT name MATCHES "^(KERNEL32|USER32|MSVCRT)\\.DLL$")
+        message(FATAL_ERROR "${DLL} imports ${name}")
+    endif()
+    message(STATUS "imports ${name}")
+endforeach()
