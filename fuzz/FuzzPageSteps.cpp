@@ -42,7 +42,8 @@ Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
     std::memset(&info, 0xA5, sizeof info);
     RowBand band;
     const IdpResult started = IDP_PageDecodeStart(handle, 0, &info);
-    check(isOneOf(started, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_BAD_DATA}),
+    check(isOneOf(started,
+                  {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ, IDP_ERR_BAD_DATA}),
           "start answered", started);
     if (started != IDP_OK) {
         check(info.reserved0 == 0xA5A5A5A5u, "a failed start wrote its record");

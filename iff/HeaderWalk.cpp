@@ -196,5 +196,6 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
     if (ham != IDP_OK)
         return ham;
     header.pixelDataOffset = window.readOffset();
+    header.fileSize = window.source.fileSize;
     return IDP_OK;
 }

@@ -40,4 +40,5 @@ struct PictureHeader {
 
     ChunkPlace pixelData;              // the BODY, or the tile group of a tiled picture
     std::uint32_t pixelDataOffset = 0; // where the first stored row starts
+    std::uint32_t fileSize = 0;        // the whole file, known before all of it has arrived
 };
