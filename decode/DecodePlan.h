@@ -2,6 +2,7 @@
 // computed from the header's description alone, without touching the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "iff/PictureHeader.h"
@@ -31,6 +32,9 @@ struct DecodePlan {
 // The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,
 // IDP_ERR_BAD_DATA for sizes that cannot be decoded.
 IdpResult planDecode(const PictureHeader& header, DecodePlan& plan);
+
+// The kind table in the order planDecode tries it: entry `index`, or null past the last.
+const PixelKind* pixelKindAt(std::size_t index);
 
 // IDP_ERR_READ when the file is too short to hold the rows the plan claims, so that a header
 // claiming a huge picture in a small file is refused before anything is allocated for it.
