@@ -58,8 +58,10 @@ Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
     check(info.paletteCount >= 0 && info.paletteCount <= 256, "palette count", info.paletteCount);
     out.bitsPerPixel = info.bitsPerPixel;
     out.paletteCount = info.paletteCount;
-    const std::size_t stride =
-        (std::size_t(info.bitsPerPixel) * std::size_t(page.width) + 31) / 32 * 4;
+    const std::uint64_t rowBytes =
+        (std::uint64_t(info.bitsPerPixel) * std::uint64_t(page.width) + 31) / 32 * 4;
+    check(rowBytes <= std::uint64_t(INT32_MAX), "a row of more than 2 GiB", page.width);
+    const std::size_t stride = std::size_t(rowBytes);
     for (std::int32_t row = 0; row < page.height; ++row) {
         if (stopAfter != 0 && row == stopAfter)
             return out;

@@ -147,9 +147,14 @@ struct Dib {
         check(width == page.width && height == page.height, "bitmap size is not the page's");
         check(bitCount == 1 || bitCount == 8 || bitCount == 24, "bit count", bitCount);
         check(colours >= 0 && colours <= 256, "colour count", colours);
-        stride = (std::size_t(bitCount) * std::size_t(width) + 31) / 32 * 4;
-        const std::size_t needed = 40 + 4 * std::size_t(colours) + stride * std::size_t(height);
+        check(width >= 0 && height >= 0, "negative bitmap size", height);
+        // In 64 bits, so that a wrong header cannot wrap the sizes of a 32-bit build.
+        const std::uint64_t rowBytes =
+            (std::uint64_t(bitCount) * std::uint64_t(width) + 31) / 32 * 4;
+        const std::uint64_t needed =
+            40 + 4 * std::uint64_t(colours) + rowBytes * std::uint64_t(height);
         check(blockSize >= needed, "block shorter than its bitmap", std::int64_t(blockSize));
+        stride = std::size_t(rowBytes);
         pixels = base + 40 + 4 * std::size_t(colours);
     }
     const std::uint8_t* row(std::int32_t top) const {

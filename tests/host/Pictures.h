@@ -40,7 +40,7 @@ struct Picture {
     std::uint32_t bodyStart = 0;
     std::vector<std::uint32_t> rowEnds; // file offset just after each stored row
     std::uint32_t blockSize = 0;        // the least the block may hold
-    std::uint32_t leastBody = 0; // fewer bytes after bodyStart are refused before any block
+    std::uint32_t leastBody = 0;        // fewer bytes after bodyStart are refused before any block
 };
 
 inline bool isHam(const Case& c) { return (c.camg & iff::kCamgHam) != 0; }

@@ -18,9 +18,9 @@ struct GlobalBlock {
 struct ImportBooks {
     std::vector<GlobalBlock> blocks; // every GlobalAlloc that got memory, in order
     std::uint32_t globalAttempts = 0;
-    std::int32_t globalLocks = 0;  // GlobalLock calls that succeeded, less GlobalUnlock calls
-    std::int64_t heapBlocks = 0;   // C runtime blocks allocated and not freed
-    std::uint64_t heapBytes = 0;   // bytes asked of the C runtime, in all
+    std::int32_t globalLocks = 0;   // GlobalLock calls that succeeded, less GlobalUnlock calls
+    std::int64_t heapBlocks = 0;    // C runtime blocks allocated and not freed
+    std::uint64_t heapBytes = 0;    // bytes asked of the C runtime, in all
     std::uint32_t heapFailures = 0; // allocations the C runtime refused
 
     void clearGlobal() {

@@ -91,7 +91,7 @@ struct Page {
     std::int32_t progressCalls = 0;
     std::uint32_t dib = kUnset; // the record's dibHandle: kUnset after a set-up refusal
     bool handedOver = false;    // the record names a block
-    Bytes block;             // as many bytes as the plug-in asked for
+    Bytes block;                // as many bytes as the plug-in asked for
     std::int32_t bitCount = 0, colours = 0;
     std::size_t stride = 0, pixels = 0; // row bytes, and where the rows start
 
@@ -130,9 +130,9 @@ void readBitmap(Page& page, const Picture& picture, Checks& checks) {
     for (std::int32_t r = 0; r < reached; ++r)
         checks.expect(allZero(page.row(r, picture.height) + written, page.stride - written),
                       "row padding", r);
-    checks.expect(allZero(b.data() + page.pixels,
-                          std::size_t(picture.height - reached) * page.stride),
-                  "rows never reached are not zero");
+    checks.expect(
+        allZero(b.data() + page.pixels, std::size_t(picture.height - reached) * page.stride),
+        "rows never reached are not zero");
     checks.expect(allZero(b.data() + end, b.size() - end), "block tail not zero");
 }
 
@@ -212,8 +212,7 @@ std::int32_t stepInto(const host::PlugIn& plugIn, std::uint32_t handle, std::uin
     return plugIn.pageDecodeStep(handle, host::addr(band));
 }
 
-void checkBand(const std::uint8_t* band, const Picture& picture, std::int32_t row,
-               Checks& checks) {
+void checkBand(const std::uint8_t* band, const Picture& picture, std::int32_t row, Checks& checks) {
     checks.expect(geti32(band, 4) == 0 && geti32(band, 8) == row &&
                       geti32(band, 12) == picture.width && geti32(band, 16) == row + 1,
                   "row rectangle", row);
@@ -284,7 +283,7 @@ void compareRows(const Page& page, const Steps& steps, const Picture& picture, b
         return;
     const std::int32_t decoded = page.reached(picture.height) - (page.answer == kOk ? 0 : 1);
     if (!stoppedEarly) {
-        const std::int32_t expected = steps.answer != kOk ? steps.answer
+        const std::int32_t expected = steps.answer != kOk  ? steps.answer
                                       : picture.height > 0 ? kOk
                                                            : kFail;
         checks.expect(page.answer == expected, "the page and its rows stopped differently",
@@ -393,8 +392,8 @@ void replayOne(const host::PlugIn& plugIn, const std::string& path, const Bytes&
             const Steps steps = decodeSteps(plugIn, handle, picture, plan.cancelAt, checks);
             checks.expect(plugIn.pageDecodeStop(handle) == kOk, "stop");
             const Page whole = decodePage(plugIn, handle, picture, 0, checks);
-            compareRows(whole, steps, picture,
-                        plan.cancelAt != 0 && plan.cancelAt < picture.height, checks);
+            compareRows(whole, steps, picture, plan.cancelAt != 0 && plan.cancelAt < picture.height,
+                        checks);
             if (plan.cancelAt == 0 && checks.ok())
                 comparePages(first, whole, checks);
             checks.expect(plugIn.closeImage(handle) == kOk, "close");

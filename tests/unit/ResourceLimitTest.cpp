@@ -203,10 +203,10 @@ TEST(ResourceLimits, ADecodeHoldsItsBlockAndOneRowOfWork) {
     GTEST_SKIP() << "needs the sanitizer allocator's counts";
 #else
     const fixtures::Recipe recipes[] = {
-        {"indexed", 333, 5, 1, false, true, 1},  {"indexed", 333, 5, 5, true, false, 2},
-        {"indexed", 333, 5, 8, false, true, 3},  {"rgb", 333, 5, 24, false, true, 4},
-        {"ham6", 333, 5, 6, true, false, 5},     {"ham8", 333, 5, 8, false, true, 6},
-        {"pbm", 333, 5, 8, true, true, 7},       {"pbm-ham8", 333, 5, 8, false, false, 8},
+        {"indexed", 333, 5, 1, false, true, 1}, {"indexed", 333, 5, 5, true, false, 2},
+        {"indexed", 333, 5, 8, false, true, 3}, {"rgb", 333, 5, 24, false, true, 4},
+        {"ham6", 333, 5, 6, true, false, 5},    {"ham8", 333, 5, 8, false, true, 6},
+        {"pbm", 333, 5, 8, true, true, 7},      {"pbm-ham8", 333, 5, 8, false, false, 8},
     };
     for (const fixtures::Recipe& recipe : recipes) {
         const fixtures::Picture p = fixtures::make(recipe);
@@ -287,19 +287,18 @@ TEST(ResourceLimits, EveryBlockIsBackedByItsInput) {
         unsigned planes, masking;
         std::uint32_t camg;
     } layouts[] = {
-        {"ILBM", 1, 0, 0},       {"ILBM", 1, 1, 0},        {"ILBM", 2, 0, 0},
-        {"ILBM", 5, 0, 0x80},    {"ILBM", 8, 1, 0},        {"ILBM", 24, 0, 0},
-        {"ILBM", 6, 0, kCamgHam}, {"ILBM", 8, 0, kCamgHam}, {"ILBM", 255, 1, 0},
-        {"PBM ", 8, 0, 0},       {"PBM ", 8, 1, 0},        {"PBM ", 8, 0, kCamgHam},
+        {"ILBM", 1, 0, 0},   {"ILBM", 1, 1, 0},  {"ILBM", 2, 0, 0},        {"ILBM", 5, 0, 0x80},
+        {"ILBM", 8, 1, 0},   {"ILBM", 24, 0, 0}, {"ILBM", 6, 0, kCamgHam}, {"ILBM", 8, 0, kCamgHam},
+        {"ILBM", 255, 1, 0}, {"PBM ", 8, 0, 0},  {"PBM ", 8, 1, 0},        {"PBM ", 8, 0, kCamgHam},
         {"PBM ", 1, 0, 0},
     };
     for (const auto& l : layouts) {
         for (unsigned width = 0; width <= 300; ++width) {
             SCOPED_TRACE(std::string(l.type) + " " + std::to_string(l.planes) + " planes, width " +
                          std::to_string(width));
-            NativeHost host(form(l.type, {bmhd(width, 7, l.planes, l.masking),
-                                          l.camg != 0 ? camg(l.camg) : Bytes(),
-                                          chunk("BODY", {})}));
+            NativeHost host(
+                form(l.type, {bmhd(width, 7, l.planes, l.masking),
+                              l.camg != 0 ? camg(l.camg) : Bytes(), chunk("BODY", {})}));
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
