@@ -160,7 +160,8 @@ inline Picture make(const Case& c) {
     p.bodyStart = std::uint32_t(p.file.size() - bodyChunk.size() + 8);
     std::uint32_t end = p.bodyStart;
     // Two bytes for each 128 of a stored row, the densest ByteRun1, however the rows are stored.
-    p.leastBody = std::uint32_t(stored.size() * ((stored.front().size() + 127) / 128 * 2));
+    for (const Bytes& row : stored)
+        p.leastBody += std::uint32_t((row.size() + 127) / 128 * 2);
     for (const Bytes& row : stored) {
         end += std::uint32_t(c.rle ? iff::byteRun1(row).size() : row.size());
         p.rowEnds.push_back(end);
