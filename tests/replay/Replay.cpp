@@ -314,6 +314,7 @@ std::uint32_t openAndDescribe(const host::PlugIn& plugIn, replay::GuardedFile& f
     const std::uint64_t heapBytes = replay::books().heapBytes;
     const std::int32_t opened = plugIn.openImage(host::addr(file.source), host::addr(&handle));
     checks.expect(isOneOf(opened, {kOk, kUnknownFormat}), "open answered", opened);
+    checks.expect(handle != kUnset, "the open left the handle variable unwritten");
     checks.expect((opened == kOk) == (handle != 0), "handle does not match the answer");
     checks.expect(replay::books().heapBytes - heapBytes <= kOpenHeapBytes,
                   "the open allocated more than a decoder",
