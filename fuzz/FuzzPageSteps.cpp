@@ -133,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((plan.flags & kRepeat) != 0)
         compareWithPage(handle, page, rows, plan.cancelAt != 0 && plan.cancelAt < page.height);
     IDP_CloseImage(handle);
+    checkBlocksHandedOver();
     return 0;
 }

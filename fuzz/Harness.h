@@ -127,6 +127,12 @@ inline std::uint32_t loadLe32(const std::uint8_t* p) {
            std::uint32_t(p[3]) << 24;
 }
 
+// Every global block the plug-in allocated went to the host, which has freed it again.
+inline void checkBlocksHandedOver() {
+    check(globalMemoryBooks().held == 0, "global blocks the host never got",
+          globalMemoryBooks().held);
+}
+
 // The packed bitmap as a host reads it, checked against the page and the block's size.
 struct Dib {
     const std::uint8_t* base = nullptr;

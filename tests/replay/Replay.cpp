@@ -368,6 +368,24 @@ LONG WINAPI reportFault(EXCEPTION_POINTERS* fault) {
     ExitProcess(3);
 }
 
+// The page whole (cancelled where the plan says, twice when it says so), then row by row (stopped
+// where it says), then whole again to the end: the same pixels every way. Answers whether the
+// first decode succeeded.
+bool decodeBothWays(const host::PlugIn& plugIn, std::uint32_t handle, const Picture& picture,
+                    const harness::Plan& plan, Checks& checks) {
+    const Page first = decodePage(plugIn, handle, picture, plan.cancelAt, checks);
+    if ((plan.flags & harness::kRepeat) != 0 && checks.ok())
+        comparePages(first, decodePage(plugIn, handle, picture, plan.cancelAt, checks), checks);
+    const Steps steps = decodeSteps(plugIn, handle, picture, plan.cancelAt, checks);
+    checks.expect(plugIn.pageDecodeStop(handle) == kOk, "stop");
+    const Page whole = decodePage(plugIn, handle, picture, 0, checks);
+    compareRows(whole, steps, picture, plan.cancelAt != 0 && plan.cancelAt < picture.height,
+                checks);
+    if (plan.cancelAt == 0 && checks.ok())
+        comparePages(first, whole, checks);
+    return first.answer == kOk;
+}
+
 void replayOne(const host::PlugIn& plugIn, const std::string& path, const Bytes& input,
                Tally& tally) {
     ++tally.inputs;
@@ -385,18 +403,7 @@ void replayOne(const host::PlugIn& plugIn, const std::string& path, const Bytes&
         const std::uint32_t handle = openAndDescribe(plugIn, file, picture, checks);
         if (handle != 0) {
             ++tally.opened;
-            const Page first = decodePage(plugIn, handle, picture, plan.cancelAt, checks);
-            tally.decoded += first.answer == kOk ? 1 : 0;
-            if ((plan.flags & harness::kRepeat) != 0 && checks.ok())
-                comparePages(first, decodePage(plugIn, handle, picture, plan.cancelAt, checks),
-                             checks);
-            const Steps steps = decodeSteps(plugIn, handle, picture, plan.cancelAt, checks);
-            checks.expect(plugIn.pageDecodeStop(handle) == kOk, "stop");
-            const Page whole = decodePage(plugIn, handle, picture, 0, checks);
-            compareRows(whole, steps, picture, plan.cancelAt != 0 && plan.cancelAt < picture.height,
-                        checks);
-            if (plan.cancelAt == 0 && checks.ok())
-                comparePages(first, whole, checks);
+            tally.decoded += decodeBothWays(plugIn, handle, picture, plan, checks) ? 1 : 0;
             checks.expect(plugIn.closeImage(handle) == kOk, "close");
         }
         checks.expect(replay::books().heapBlocks == heapBlocks, "heap blocks left after close",
