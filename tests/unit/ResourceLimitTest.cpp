@@ -280,7 +280,8 @@ TEST(ResourceLimits, TheLargestBlockIsTwoGibibytesLessOne) {
 
 // For every width a row can have, in every kind of picture the plug-in reads, the block is
 // backed by the file: at most 256 bytes for each byte the pre-check demands, past the header
-// and colour table.
+// and colour table. Against the bitmap it is at most twice as large, or 128 times for narrow
+// rows of many planes.
 TEST(ResourceLimits, EveryBlockIsBackedByItsInput) {
     const struct {
         const char* type;
@@ -306,6 +307,10 @@ TEST(ResourceLimits, EveryBlockIsBackedByItsInput) {
             const std::int64_t pixels = plan.blockBytes - 40 - 4 * plan.paletteCount;
             ASSERT_LE(pixels, kBlockPerInputByte * plan.leastInputBytes);
             ASSERT_EQ(plan.leastInputBytes == 0, width == 0);
+            // Against the bitmap: twice at most, unless rows are narrow or planes many.
+            const std::int64_t bitmap = std::int64_t(plan.stride) * 7;
+            const bool usual = width >= 16 && (l.planes <= 8 || l.planes == 24);
+            ASSERT_LE(pixels, (usual ? 2 : 128) * bitmap);
         }
     }
 }
