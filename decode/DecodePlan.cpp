@@ -38,6 +38,15 @@ IdpResult planDecode(const PictureHeader& header, DecodePlan& plan) {
     return IDP_ERR_UNSUPPORTED;
 }
 
+const PixelKind* pixelKindAt(std::size_t index) {
+    return index < sizeof kKinds / sizeof kKinds[0] ? kKinds[index] : nullptr;
+}
+
+IdpResult checkInputHolds(const PictureHeader& header, const DecodePlan& plan) {
+    const std::int64_t held = std::int64_t(header.fileSize) - std::int64_t(header.pixelDataOffset);
+    return plan.leastInputBytes > held ? IDP_ERR_READ : IDP_OK;
+}
+
 IdpResult checkBitmapHeader(const PictureHeader& header) {
     if (header.info.width < 0 || header.info.height < 0)
         return IDP_ERR_BAD_DATA;

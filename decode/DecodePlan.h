@@ -2,6 +2,7 @@
 // computed from the header's description alone, without touching the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "iff/PictureHeader.h"
@@ -21,6 +22,9 @@ struct DecodePlan {
     std::int32_t rowBufferSize = 0;  // room of each row, in the block and in the step buffer
     std::int32_t blockBytes = 0;     // the page bitmap's memory block
     std::int32_t workBufferSize = 0; // the row source's own buffer (rows of planes, or a bitmap)
+    // The fewest bytes from the first stored row to the file's end that can hold the claimed
+    // rows, as the kind works it out; 0 (a kind that does not say) leaves the file unchecked.
+    std::int64_t leastInputBytes = 0;
 
     // Kinds that store whole rows of bitplanes or bytes.
     std::int32_t planeRowBytes = 0;  // one plane of one row, padded to 16 bits
@@ -32,6 +36,13 @@ struct DecodePlan {
 // The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,
 // IDP_ERR_BAD_DATA for sizes that cannot be decoded.
 IdpResult planDecode(const PictureHeader& header, DecodePlan& plan);
+
+// The kind table in the order planDecode tries it: entry `index`, or null past the last.
+const PixelKind* pixelKindAt(std::size_t index);
+
+// IDP_ERR_READ when the file is too short to hold the rows the plan claims, so that a header
+// claiming a huge picture in a small file is refused before anything is allocated for it.
+IdpResult checkInputHolds(const PictureHeader& header, const DecodePlan& plan);
 
 // Helpers for the kinds' planning.
 

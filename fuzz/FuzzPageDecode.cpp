@@ -106,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GlobalFree(first.block);
     }
     IDP_CloseImage(handle);
+    checkBlocksHandedOver();
     return 0;
 }

@@ -42,7 +42,8 @@ Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
     std::memset(&info, 0xA5, sizeof info);
     RowBand band;
     const IdpResult started = IDP_PageDecodeStart(handle, 0, &info);
-    check(isOneOf(started, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_BAD_DATA}),
+    check(isOneOf(started,
+                  {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ, IDP_ERR_BAD_DATA}),
           "start answered", started);
     if (started != IDP_OK) {
         check(info.reserved0 == 0xA5A5A5A5u, "a failed start wrote its record");
@@ -57,8 +58,10 @@ Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
     check(info.paletteCount >= 0 && info.paletteCount <= 256, "palette count", info.paletteCount);
     out.bitsPerPixel = info.bitsPerPixel;
     out.paletteCount = info.paletteCount;
-    const std::size_t stride =
-        (std::size_t(info.bitsPerPixel) * std::size_t(page.width) + 31) / 32 * 4;
+    const std::uint64_t rowBytes =
+        (std::uint64_t(info.bitsPerPixel) * std::uint64_t(page.width) + 31) / 32 * 4;
+    check(rowBytes <= std::uint64_t(INT32_MAX), "a row of more than 2 GiB", page.width);
+    const std::size_t stride = std::size_t(rowBytes);
     for (std::int32_t row = 0; row < page.height; ++row) {
         if (stopAfter != 0 && row == stopAfter)
             return out;
@@ -132,5 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((plan.flags & kRepeat) != 0)
         compareWithPage(handle, page, rows, plan.cancelAt != 0 && plan.cancelAt < page.height);
     IDP_CloseImage(handle);
+    checkBlocksHandedOver();
     return 0;
 }

@@ -127,6 +127,12 @@ inline std::uint32_t loadLe32(const std::uint8_t* p) {
            std::uint32_t(p[3]) << 24;
 }
 
+// Every global block the plug-in allocated went to the host, which has freed it again.
+inline void checkBlocksHandedOver() {
+    check(globalMemoryBooks().held == 0, "global blocks the host never got",
+          globalMemoryBooks().held);
+}
+
 // The packed bitmap as a host reads it, checked against the page and the block's size.
 struct Dib {
     const std::uint8_t* base = nullptr;
@@ -147,9 +153,14 @@ struct Dib {
         check(width == page.width && height == page.height, "bitmap size is not the page's");
         check(bitCount == 1 || bitCount == 8 || bitCount == 24, "bit count", bitCount);
         check(colours >= 0 && colours <= 256, "colour count", colours);
-        stride = (std::size_t(bitCount) * std::size_t(width) + 31) / 32 * 4;
-        const std::size_t needed = 40 + 4 * std::size_t(colours) + stride * std::size_t(height);
+        check(width >= 0 && height >= 0, "negative bitmap size", height);
+        // In 64 bits, so that a wrong header cannot wrap the sizes of a 32-bit build.
+        const std::uint64_t rowBytes =
+            (std::uint64_t(bitCount) * std::uint64_t(width) + 31) / 32 * 4;
+        const std::uint64_t needed =
+            40 + 4 * std::uint64_t(colours) + rowBytes * std::uint64_t(height);
         check(blockSize >= needed, "block shorter than its bitmap", std::int64_t(blockSize));
+        stride = std::size_t(rowBytes);
         pixels = base + 40 + 4 * std::size_t(colours);
     }
     const std::uint8_t* row(std::int32_t top) const {

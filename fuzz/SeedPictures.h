@@ -200,6 +200,8 @@ inline std::vector<Picture> pictures() {
     all.push_back({"pbm-mask", picture({9, 2, 8, 1, false, true}, {withCmap(8, 14)}, 14)});
     all.push_back({"pbm-ham8", picture({7, 2, 8, 0, true, true},
                                        {withCmap(64, 15), iff::camg(iff::kCamgHam)}, 15)});
+    all.push_back({"pbm-ham6", picture({9, 2, 6, 0, false, true},
+                                       {withCmap(16, 29), iff::camg(iff::kCamgHam)}, 29)});
     all.push_back({"pbm-p1", picture({5, 2, 1, 0, false, true}, {}, 16)});
     all.push_back({"mask-p4-rle", picture({20, 3, 4, 1, true}, {withCmap(16, 17)}, 17)});
     all.push_back({"mask-p1", picture({17, 2, 1, 1}, {withCmap(2, 18)}, 18)});

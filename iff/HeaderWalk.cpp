@@ -295,5 +295,6 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header) {
         return colour;
     chooseLinePalette(header);
     header.pixelDataOffset = window.readOffset();
+    header.fileSize = window.source.fileSize;
     return IDP_OK;
 }

@@ -38,6 +38,9 @@ IdpResult IffDecoder::prepareDecode() {
     const IdpResult planned = planDecode(header, plan);
     if (planned != IDP_OK)
         return planned;
+    const IdpResult held = checkInputHolds(header, plan);
+    if (held != IDP_OK)
+        return held;
     nextRow = 0;
     rows.reset(plan.kind->create(window, header, plan));
     if (rows == nullptr)

@@ -119,4 +119,5 @@ struct PictureHeader {
     std::uint64_t groupEnd = 0; // where the picture's group ends, as its size field says
     RgfxHeader rgfx;
     CdiHeader cdi;
+    std::uint32_t fileSize = 0;        // the whole file, known before all of it has arrived
 };

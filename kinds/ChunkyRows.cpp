@@ -76,6 +76,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     // HAM rows are converted from the work buffer, which must hold a byte per pixel.
     if (header.ham != HamMode::None && width > plan.workBufferSize)
         plan.workBufferSize = std::int32_t(width);
+    plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
     return IDP_OK;
 }
 

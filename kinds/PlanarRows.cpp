@@ -52,7 +52,11 @@ bool matches(const PictureHeader& header) {
 
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
-    return planBitplanePicture(header, header.bodyPlanes * planeRow, plan);
+    const IdpResult planned = planBitplanePicture(header, header.bodyPlanes * planeRow, plan);
+    if (planned != IDP_OK)
+        return planned;
+    plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    return IDP_OK;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

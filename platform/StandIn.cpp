@@ -3,10 +3,28 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+GlobalMemoryBooks& books() {
+    static GlobalMemoryBooks kept;
+    return kept;
+}
+
+} // namespace
+
+const GlobalMemoryBooks& globalMemoryBooks() { return books(); }
+
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+    GlobalMemoryBooks& kept = books();
+    ++kept.attempts;
+    if (bytes > kept.largest)
+        kept.largest = bytes;
     if (bytes == 0)
         bytes = 1;
-    return (flags & GMEM_ZEROINIT) != 0 ? std::calloc(1, bytes) : std::malloc(bytes);
+    void* block = (flags & GMEM_ZEROINIT) != 0 ? std::calloc(1, bytes) : std::malloc(bytes);
+    if (block != nullptr)
+        ++kept.held;
+    return block;
 }
 
 void* GlobalLock(HGLOBAL block) { return block; }
@@ -14,6 +32,8 @@ void* GlobalLock(HGLOBAL block) { return block; }
 int GlobalUnlock(HGLOBAL) { return 0; }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
+    if (block != nullptr)
+        --books().held;
     std::free(block);
     return nullptr;
 }

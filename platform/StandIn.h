@@ -28,5 +28,14 @@ int GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 int SetRect(RECT* rect, int left, int top, int right, int bottom);
 LPSTR lstrcpyA(LPSTR to, LPCSTR from);
+// What the stand-in's global memory has been asked for, kept as Windows keeps its own heap's
+// books, so that tests can count allocation attempts and the blocks still held.
+struct GlobalMemoryBooks {
+    std::uint32_t attempts = 0; // GlobalAlloc calls, whether or not they got memory
+    std::uint32_t held = 0;     // blocks allocated and not yet freed
+    SIZE_T largest = 0;         // the largest size asked for
+};
+const GlobalMemoryBooks& globalMemoryBooks();
+
 // No resources natively: answers 0 and leaves an empty string, as Windows does for a missing id.
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferSize);

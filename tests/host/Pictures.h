@@ -40,6 +40,7 @@ struct Picture {
     std::uint32_t bodyStart = 0;
     std::vector<std::uint32_t> rowEnds; // file offset just after each stored row
     std::uint32_t blockSize = 0;        // the least the block may hold
+    std::uint32_t leastBody = 0;        // fewer bytes after bodyStart are refused before any block
 };
 
 inline bool isHam(const Case& c) { return (c.camg & iff::kCamgHam) != 0; }
@@ -164,6 +165,9 @@ inline Picture make(const Case& c) {
                          iff::chunk("ANNO", Bytes{'Q', 'v', '1'}), bodyChunk});
     p.bodyStart = std::uint32_t(p.file.size() - bodyChunk.size() + 8);
     std::uint32_t end = p.bodyStart;
+    // Two bytes for each 128 of a stored row, the densest ByteRun1, however the rows are stored.
+    for (const Bytes& row : stored)
+        p.leastBody += std::uint32_t((row.size() + 127) / 128 * 2);
     for (const Bytes& row : stored) {
         end += std::uint32_t(c.rle ? iff::byteRun1(row).size() : row.size());
         p.rowEnds.push_back(end);

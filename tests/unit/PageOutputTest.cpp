@@ -109,7 +109,7 @@ TEST(DecodeSetup, GeometryOfEachKindOfPicture) {
 
 TEST(DecodeSetup, PaletteFromTheColourMap) {
     const Bytes file = form("ILBM", {bmhd(4, 1, 5), cmap({{0xFF, 0x81, 0x00}, {1, 2, 3}}),
-                                     camg(0x80), chunk("BODY", {})});
+                                     camg(0x80), chunk("BODY", Bytes(2))});
     NativeHost host(file);
     Opened image(host);
     ASSERT_EQ(image.decoder->prepareDecode(), IDP_OK);
@@ -120,7 +120,7 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
               (Bytes{0x00, 0x81, 0xFF, 0, 3, 2, 1, 0, 0x00, 0x40, 0x7F, 0, 1, 1, 0, 0, 0xEE}));
 
     // Without a colour map, a true-colour picture gets no table at all.
-    NativeHost rgbHost(form("ILBM", {bmhd(4, 1, 24), chunk("BODY", {})}));
+    NativeHost rgbHost(form("ILBM", {bmhd(4, 1, 24), chunk("BODY", Bytes(2))}));
     Opened rgb(rgbHost);
     ASSERT_EQ(rgb.decoder->prepareDecode(), IDP_OK);
     std::memset(table, 0xEE, sizeof table);
@@ -128,7 +128,7 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
     EXPECT_EQ(table[0], 0xEE);
 
     // An indexed one gets the grey ramp of 2^planes entries.
-    NativeHost greyHost(form("ILBM", {bmhd(4, 1, 2), chunk("BODY", {})}));
+    NativeHost greyHost(form("ILBM", {bmhd(4, 1, 2), chunk("BODY", Bytes(2))}));
     Opened grey(greyHost);
     ASSERT_EQ(grey.decoder->prepareDecode(), IDP_OK);
     ASSERT_EQ(buildPalette(grey.decoder->header, grey.decoder->plan, table), IDP_OK);

@@ -341,23 +341,29 @@ TEST(Sweep, HostileHeaders) {
     }
 }
 
-// A block the allocator cannot give: the decode answers a failure, hands over no block and
-// leaves nothing behind. The test environment caps single allocations at 1 GiB.
+// A block the allocator cannot give: the decode answers a failure after its one attempt, hands
+// over no block and leaves nothing behind. The test environment caps single allocations at
+// 1 GiB; a 2-plane picture 65535 wide needs 256 bytes of file a row to claim 64 KiB rows.
 TEST(Sweep, BlockThatCannotBeAllocated) {
 #ifndef QUORVANE_COUNTS_ALLOCATIONS
     GTEST_SKIP() << "needs the sanitizer allocator's cap";
 #else
-    const Bytes file =
-        iff::form("ILBM", {iff::bmhd(40000, 40000, 8), iff::chunk("BODY", Bytes(8))});
+    const std::uint32_t rows = 16385;
+    const Bytes file = iff::form(
+        "ILBM", {iff::bmhd(65535, rows, 2), iff::chunk("BODY", Bytes(std::size_t(rows) * 256))});
     const std::size_t before = allocatedBytes();
     {
         NativeHost host(file);
+        const std::size_t hosted = allocatedBytes();
         ImageHandle handle = nullptr;
         ASSERT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
-        EXPECT_LT(allocatedBytes() - before, std::size_t(1) << 16) << "the open sizes nothing";
+        EXPECT_LT(allocatedBytes() - hosted, std::size_t(1) << 16) << "the open sizes nothing";
         DecodeParams params{};
         PageBitmap bitmap{};
+        const std::uint32_t attempts = globalMemoryBooks().attempts;
         EXPECT_EQ(IDP_PageDecode(handle, &params, &bitmap), IDP_ERR_FAIL);
+        EXPECT_EQ(globalMemoryBooks().attempts, attempts + 1);
+        EXPECT_GT(globalMemoryBooks().largest, std::size_t(1) << 30);
         EXPECT_EQ(bitmap.dibHandle, nullptr);
         IDP_CloseImage(handle);
     }
