@@ -3,6 +3,7 @@
 // pages of its size), checks that the decoders agree on the pixels, and prints one table.
 //
 //   quorvane_bench [--sizes 2048,4096] [--reps 7] [--only TEXT] [--pictures DIR]
+//                  [--quorvane-only 1]
 //
 // --pictures writes each picture and the native figures (native.tsv) into DIR for the DLL bench.
 #include <sys/mman.h>
@@ -27,6 +28,7 @@ struct Options {
     int reps = 7;
     std::string only;
     std::string pictures;
+    bool quorvaneOnly = false; // for profiles: no other decoder, no floor, no check
 };
 
 bool readOptions(int argc, char** argv, Options& o) {
@@ -45,6 +47,8 @@ bool readOptions(int argc, char** argv, Options& o) {
             o.reps = std::atoi(value.c_str());
         } else if (flag == "--only") {
             o.only = value;
+        } else if (flag == "--quorvane-only") {
+            o.quorvaneOnly = value == "1";
         } else if (flag == "--pictures") {
             o.pictures = value;
         } else {
@@ -144,12 +148,14 @@ double freshFillSeconds(std::size_t bytes, int reps) {
     });
 }
 
-Row measure(const Picture& p, int reps) {
+Row measure(const Picture& p, int reps, bool quorvaneOnly) {
     Row row;
     row.picture = p.name + ", " + std::to_string(p.width);
-    row.agreement = checkAgreement(p);
     row.page = megapixels(p, bestSeconds(reps, [&] { return quorvanePage(p, nullptr); }));
     row.rows = megapixels(p, bestSeconds(reps, [&] { return quorvaneRows(p, nullptr); }));
+    if (quorvaneOnly)
+        return row;
+    row.agreement = checkAgreement(p);
     for (std::size_t i = 0; i < 2; ++i)
         row.others[i] =
             megapixels(p, bestSeconds(reps, [&] { return kOthers[i].decode(p, nullptr); }));
@@ -245,9 +251,9 @@ int main(int argc, char** argv) {
                 if (!options.only.empty() &&
                     (p.name + ", " + std::to_string(size)).find(options.only) == std::string::npos)
                     continue;
-                const Row row = measure(p, options.reps);
+                const Row row = measure(p, options.reps, options.quorvaneOnly);
                 printRow(row);
-                agreed = agreed && row.agreement == "agree";
+                agreed = agreed && (options.quorvaneOnly || row.agreement == "agree");
                 if (figures != nullptr) {
                     const std::string file = fileName(p);
                     if (!writeFile(options.pictures + "/" + file, p.file))

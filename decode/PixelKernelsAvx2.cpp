@@ -49,22 +49,27 @@ struct Avx2 {
         }
     }
 
+    static bool none(Reg mask) { return _mm256_testz_si256(mask, mask) != 0; }
+
     // Each byte not in `set` takes the nearest set byte before it, or `carry` when there is
     // none; `carry` becomes the last byte, in every byte.
     static Reg fill(Reg x, Reg set, Reg& carry) {
-        x = blend(set, x, _mm256_bslli_epi128(x, 1));
-        set = or_(set, _mm256_bslli_epi128(set, 1));
-        x = blend(set, x, _mm256_bslli_epi128(x, 2));
-        set = or_(set, _mm256_bslli_epi128(set, 2));
-        x = blend(set, x, _mm256_bslli_epi128(x, 4));
-        set = or_(set, _mm256_bslli_epi128(set, 4));
-        x = blend(set, x, _mm256_bslli_epi128(x, 8));
-        set = or_(set, _mm256_bslli_epi128(set, 8));
-        // The low lane from the carry; the high lane from the low lane's last byte.
+        // The place (1 to 16) in its lane of the last set byte at or before each byte in that
+        // lane; 0 where none is.
+        Reg at = and_(set, _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                            1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 1));
+        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 2));
+        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 4));
+        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 8));
+        // Place 0 becomes index 0xFF, for which the shuffle answers 0.
+        const Reg found = _mm256_shuffle_epi8(x, _mm256_sub_epi8(at, set1(1)));
+        const Reg unset = cmpeq(at, zero());
+        // The low lane's unset bytes from the carry; the high lane's from the low lane's last.
         const Reg last = set1(15);
-        const Reg low = blend(set, x, carry);
+        const Reg low = blend(unset, carry, found);
         const Reg lowLast = _mm256_shuffle_epi8(_mm256_permute2x128_si256(low, low, 0x00), last);
-        const Reg filled = _mm256_blend_epi32(low, blend(set, x, lowLast), 0xF0);
+        const Reg filled = _mm256_blend_epi32(low, blend(unset, lowLast, found), 0xF0);
         carry = _mm256_shuffle_epi8(_mm256_permute2x128_si256(filled, filled, 0x11), last);
         return filled;
     }

@@ -21,20 +21,22 @@ struct Ssse3 : Sse2 {
     }
     static int firstByte(Reg a) { return _mm_cvtsi128_si32(a) & 0xFF; }
 
+    static bool none(Reg mask) { return _mm_movemask_epi8(mask) == 0; }
+
     // Each byte not in `set` takes the nearest set byte before it, or `carry` when there is
     // none; `carry` becomes the last byte, in every byte.
     static Reg fill(Reg x, Reg set, Reg& carry) {
-        x = blend(set, x, _mm_slli_si128(x, 1));
-        set = or_(set, _mm_slli_si128(set, 1));
-        x = blend(set, x, _mm_slli_si128(x, 2));
-        set = or_(set, _mm_slli_si128(set, 2));
-        x = blend(set, x, _mm_slli_si128(x, 4));
-        set = or_(set, _mm_slli_si128(set, 4));
-        x = blend(set, x, _mm_slli_si128(x, 8));
-        set = or_(set, _mm_slli_si128(set, 8));
-        x = blend(set, x, carry);
-        carry = _mm_shuffle_epi8(x, set1(15));
-        return x;
+        // The place (1 to 16) of the last set byte at or before each byte; 0 where none is.
+        Reg at = and_(set, _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 1));
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 2));
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 4));
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 8));
+        // Place 0 becomes index 0xFF, for which the shuffle answers 0.
+        const Reg found = _mm_shuffle_epi8(x, _mm_sub_epi8(at, set1(1)));
+        const Reg filled = blend(_mm_cmpeq_epi8(at, zero()), carry, found);
+        carry = _mm_shuffle_epi8(filled, set1(15));
+        return filled;
     }
 
     static void bgr16(Reg b, Reg g, Reg r, std::uint8_t* out) {

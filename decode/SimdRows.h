@@ -7,7 +7,7 @@
 // the unpacks, srli16<n> and slli16<n>; storeColumns (the eight registers of
 // interleaveColumns, in column order); storeBgr (blue, green and red registers in the order of
 // interleaveColumns). With kLookup, also what HAM needs: cmpeq, addsu8, lookup16 (a 16-entry
-// byte table per 16-byte lane), broadcast16, blend, fill (the last-setter scan), storeBgrRun
+// byte table per 16-byte lane), broadcast16, blend, none, fill (the last-setter scan), storeBgrRun
 // (kBytes consecutive pixels) and firstByte.
 #pragma once
 
@@ -130,6 +130,14 @@ inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t
     const Reg code = V::and_(V::template srli16<D>(stored), V::set1(3));
     const Reg modified = V::template slli16<8 - D>(value);
     const Reg fromMap = V::cmpeq(code, V::zero());
+    const Reg blueSet = V::cmpeq(code, V::set1(1));
+    const Reg redSet = V::cmpeq(code, V::set1(2));
+    const Reg greenSet = V::cmpeq(code, V::set1(3));
+    if (V::none(fromMap)) { // the common register: every pixel changes one component
+        V::storeBgrRun(V::fill(modified, blueSet, s.blue), V::fill(modified, greenSet, s.green),
+                       V::fill(modified, redSet, s.red), out);
+        return;
+    }
     // For a 64-entry map, the index into each 16-entry quarter: the value's low four bits in
     // the quarter its top two bits name, and a byte with its high bit set (lookup answers 0)
     // in the other three.
@@ -139,12 +147,12 @@ inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t
             quarter[k] = V::addsu8(V::xor_(value, V::set1(16 * k)), V::set1(0x70));
     const Reg blue =
         V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapBlue, value, quarter), modified),
-                V::or_(fromMap, V::cmpeq(code, V::set1(1))), s.blue);
+                V::or_(fromMap, blueSet), s.blue);
     const Reg red = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapRed, value, quarter), modified),
-                            V::or_(fromMap, V::cmpeq(code, V::set1(2))), s.red);
+                            V::or_(fromMap, redSet), s.red);
     const Reg green =
         V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapGreen, value, quarter), modified),
-                V::or_(fromMap, V::cmpeq(code, V::set1(3))), s.green);
+                V::or_(fromMap, greenSet), s.green);
     V::storeBgrRun(blue, green, red, out);
 }
 
