@@ -3,7 +3,7 @@
 // pages of its size), checks that the decoders agree on the pixels, and prints one table.
 //
 //   quorvane_bench [--sizes 2048,4096] [--reps 7] [--only TEXT] [--pictures DIR]
-//                  [--quorvane-only 1]
+//                  [--quorvane-only 1] [--kernels 1]
 //
 // --pictures writes each picture and the native figures (native.tsv) into DIR for the DLL bench.
 #include <sys/mman.h>
@@ -18,6 +18,7 @@
 
 #include "bench/Decoders.h"
 #include "bench/PeakMemory.h"
+#include "decode/KernelVariants.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Options {
     std::string only;
     std::string pictures;
     bool quorvaneOnly = false; // for profiles: no other decoder, no floor, no check
+    bool kernels = false;      // the row kernels of each instruction set, on rows in the cache
 };
 
 bool readOptions(int argc, char** argv, Options& o) {
@@ -47,6 +49,8 @@ bool readOptions(int argc, char** argv, Options& o) {
             o.reps = std::atoi(value.c_str());
         } else if (flag == "--only") {
             o.only = value;
+        } else if (flag == "--kernels") {
+            o.kernels = value == "1";
         } else if (flag == "--quorvane-only") {
             o.quorvaneOnly = value == "1";
         } else if (flag == "--pictures") {
@@ -222,6 +226,59 @@ std::string fileName(const Picture& p) {
     return name;
 }
 
+// Each variant's kernels over one 2048-pixel row of the benchmark's HAM8 and 24-plane
+// pictures, a thousand times: Mpx/s of the work alone, its data in the cache.
+void timeKernels(int reps) {
+    constexpr int kWidth = 2048, kRepeat = 1000;
+    const Picture ham = makePicture(kKinds[5], false, kWidth);
+    const Picture rgb = makePicture(kKinds[6], false, kWidth);
+    const std::size_t prb = std::size_t(iff::planeRowBytes(kWidth));
+    // The middle row of each picture, after the 48-byte BODY that starts the pixel data.
+    const std::uint8_t* hamRow = ham.file.data() + ham.file.size() - prb * 8 * (kWidth / 2);
+    const std::uint8_t* rgbRow = rgb.file.data() + rgb.file.size() - prb * 24 * (kWidth / 2);
+    std::vector<std::uint8_t> chunky(kWidth), out(3 * kWidth);
+    std::vector<std::uint32_t> colours(64);
+    for (int i = 0; i < 64; ++i)
+        colours[std::size_t(i)] = std::uint32_t(i * 0x030507);
+    const struct {
+        const char* name;
+        KernelVariant variant;
+    } variants[] = {{"scalar", KernelVariant::Scalar},
+                    {"SSE2", KernelVariant::Sse2},
+                    {"SSSE3", KernelVariant::Ssse3},
+                    {"AVX2", KernelVariant::Avx2}};
+    std::printf("| kernel (2048 pixels, in cache) | scalar | SSE2 | SSSE3 | AVX2 "
+                "|\n|---|---|---|---|---|\n");
+    const char* kernelNames[] = {"8 planes to indices", "24 planes to BGR", "HAM8 planes to BGR",
+                                 "HAM8 bytes to BGR"};
+    for (int kernel = 0; kernel < 4; ++kernel) {
+        std::printf("| %s |", kernelNames[kernel]);
+        for (const auto& v : variants) {
+            const RowKernels* k = rowKernels(v.variant);
+            if (k == nullptr) {
+                std::printf(" - |");
+                continue;
+            }
+            k->mergeIndexed(hamRow, prb, 8, kWidth, chunky.data());
+            const double seconds = bestSeconds(reps, [&] {
+                for (int i = 0; i < kRepeat; ++i) {
+                    if (kernel == 0)
+                        k->mergeIndexed(hamRow, prb, 8, kWidth, out.data());
+                    else if (kernel == 1)
+                        k->mergeTrueColour(rgbRow, prb, kWidth, out.data());
+                    else if (kernel == 2)
+                        k->hamPlanar(hamRow, prb, 6, kWidth, colours.data(), out.data());
+                    else
+                        k->hamChunky(chunky.data(), 6, kWidth, colours.data(), out.data());
+                }
+                return out[1] != 1 || out[2] != 2;
+            });
+            std::printf(" %s |", figure(double(kWidth) * kRepeat / seconds / 1e6).c_str());
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +287,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quorvane_bench [--sizes 2048,4096] [--reps 7] [--only TEXT] "
                              "[--pictures DIR]\n");
         return 2;
+    }
+    if (options.kernels) {
+        timeKernels(options.reps);
+        return 0;
     }
     std::FILE* figures = nullptr;
     if (!options.pictures.empty() &&

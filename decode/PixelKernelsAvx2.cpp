@@ -1,8 +1,9 @@
-// The AVX2 variant of the row kernels: 32 bytes a register, each 16-byte lane worked as the
-// SSSE3 variant works a register. This file alone is compiled with AVX2 code generation; it is
-// run only where the processor has AVX2.
+// The AVX2 variant of the row kernels: 32 bytes a register for merging planes, each 16-byte
+// lane worked as the SSSE3 variant works a register; HAM in 16-byte registers, VEX-encoded. This
+// file alone is compiled with AVX2 code generation; it is run only where the processor has AVX2.
 #include <immintrin.h>
 
+#include "decode/Simd128Ssse3.h"
 #include "decode/SimdRows.h"
 
 namespace {
@@ -11,7 +12,6 @@ namespace simd {
 struct Avx2 {
     using Reg = __m256i;
     static constexpr std::size_t kBytes = 32;
-    static constexpr bool kLookup = true;
 
     static Reg load(const std::uint8_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p));
@@ -30,16 +30,6 @@ struct Avx2 {
     static Reg unpackhi16(Reg a, Reg b) { return _mm256_unpackhi_epi16(a, b); }
     static Reg unpacklo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
     static Reg unpackhi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
-    static Reg cmpeq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
-    static Reg addsu8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
-    static Reg lookup16(Reg table, Reg index) { return _mm256_shuffle_epi8(table, index); }
-    static Reg broadcast16(const std::uint8_t* p) {
-        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-    // a where mask is set, else b.
-    static Reg blend(Reg mask, Reg a, Reg b) { return _mm256_blendv_epi8(b, a, mask); }
-    static int firstByte(Reg a) { return _mm_cvtsi128_si32(_mm256_castsi256_si128(a)) & 0xFF; }
-
     // Register k of interleaveColumns holds, in its low lane, columns 2k and 2k + 1 of the
     // block's first 16 and, in its high lane, the same of its last 16.
     static void storeColumns(const Reg (&w)[8], std::uint8_t* out) {
@@ -47,31 +37,6 @@ struct Avx2 {
             store(out + 32 * m, _mm256_permute2x128_si256(w[2 * m], w[2 * m + 1], 0x20));
             store(out + 128 + 32 * m, _mm256_permute2x128_si256(w[2 * m], w[2 * m + 1], 0x31));
         }
-    }
-
-    static bool none(Reg mask) { return _mm256_testz_si256(mask, mask) != 0; }
-
-    // Each byte not in `set` takes the nearest set byte before it, or `carry` when there is
-    // none; `carry` becomes the last byte, in every byte.
-    static Reg fill(Reg x, Reg set, Reg& carry) {
-        // The place (1 to 16) in its lane of the last set byte at or before each byte in that
-        // lane; 0 where none is.
-        Reg at = and_(set, _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                            1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
-        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 1));
-        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 2));
-        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 4));
-        at = _mm256_max_epu8(at, _mm256_bslli_epi128(at, 8));
-        // Place 0 becomes index 0xFF, for which the shuffle answers 0.
-        const Reg found = _mm256_shuffle_epi8(x, _mm256_sub_epi8(at, set1(1)));
-        const Reg unset = cmpeq(at, zero());
-        // The low lane's unset bytes from the carry; the high lane's from the low lane's last.
-        const Reg last = set1(15);
-        const Reg low = blend(unset, carry, found);
-        const Reg lowLast = _mm256_shuffle_epi8(_mm256_permute2x128_si256(low, low, 0x00), last);
-        const Reg filled = _mm256_blend_epi32(low, blend(unset, lowLast, found), 0xF0);
-        carry = _mm256_shuffle_epi8(_mm256_permute2x128_si256(filled, filled, 0x11), last);
-        return filled;
     }
 
     // 16 pixels of each lane as 48 bytes of BGR: the low lane's at `low`, the high lane's at
@@ -114,12 +79,13 @@ struct Avx2 {
         for (int k = 0; k < 8; ++k)
             bgr32(b[k], g[k], r[k], out + 48 * k, out + 48 * (8 + k));
     }
-    static void storeBgrRun(Reg b, Reg g, Reg r, std::uint8_t* out) {
-        bgr32(b, g, r, out, out + 48);
-    }
 };
 
 } // namespace simd
 } // namespace
 
-extern const RowKernels kAvx2Kernels = simd::kernels<simd::Avx2>();
+// HAM keeps 16-byte registers, VEX-encoded here: carrying its scan from the low lane of a
+// 32-byte register into the high one measures slower than two 16-byte registers.
+extern const RowKernels kAvx2Kernels{simd::mergeIndexed<simd::Avx2>,
+                                     simd::mergeTrueColour<simd::Avx2>,
+                                     simd::hamPlanar<simd::Ssse3>, simd::hamChunky<simd::Ssse3>};

@@ -149,9 +149,8 @@ IdpResult expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_
         const std::int32_t middleEnd = (keep < total ? keep : total) - kLongestRun;
         if (input.granted() > std::size_t(kLongestRun) && produced < middleEnd) {
             std::uint8_t* out = target + produced;
-            const std::uint8_t* in =
-                expandMiddle(input.at(), input.at() + (input.granted() - kLongestRun), out,
-                             target + middleEnd);
+            const std::uint8_t* in = expandMiddle(
+                input.at(), input.at() + (input.granted() - kLongestRun), out, target + middleEnd);
             input.skip(std::uint32_t(in - input.at()));
             produced = std::int32_t(out - target);
             continue;
