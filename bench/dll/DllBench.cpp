@@ -77,9 +77,14 @@ struct Opened {
     std::uint32_t handle = 0;
 };
 
-bool wholePage(host::PlugIn& plugIn, host::HostFile& file) {
+std::int32_t __stdcall keepGoing(std::uint32_t, std::int32_t, std::int32_t) { return 1; }
+
+// `watched`: with a progress callback, whose host may look into the block between rows.
+bool wholePage(host::PlugIn& plugIn, host::HostFile& file, bool watched) {
     Opened image(plugIn, file);
     std::uint8_t params[44] = {}, bitmap[12] = {};
+    if (watched)
+        host::put32(params, 36, addr(reinterpret_cast<void*>(&keepGoing)));
     if (image.handle == 0 || plugIn.pageDecode(image.handle, addr(params), addr(bitmap)) != 0)
         return false;
     GlobalFree(host::ptr<void>(host::get32(bitmap, 4)));
@@ -123,22 +128,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("The DLL under Wine, Mpx/s, best of %d; native: the same path in quorvane_bench; "
-                "ratio: native over DLL.\n\n",
+                "ratio: native over DLL; watched: the whole page with a progress callback (the "
+                "block cleared when allocated).\n\n",
                 reps);
-    std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %6s\n", "picture", "page", "native",
-                "ratio", "rows", "native", "ratio");
+    std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %6s\n", "picture", "page", "native",
+                "ratio", "watched", "rows", "native", "ratio");
     std::printf("|----------------------------|----------|----------|--------|----------|------"
-                "----|-------\n");
+                "----|----------|-------\n");
     for (const Figures& n : native) {
         host::HostFile file;
         if (!host::readFile(std::string(argv[2]) + "/" + n.file, file.data))
             return 1;
         const double megapixels = double(n.width) * n.height / 1e6;
-        const double page = megapixels / bestSeconds(reps, [&] { return wholePage(plugIn, file); });
+        const double page =
+            megapixels / bestSeconds(reps, [&] { return wholePage(plugIn, file, false); });
+        const double watched =
+            megapixels / bestSeconds(reps, [&] { return wholePage(plugIn, file, true); });
         const double rows = megapixels / bestSeconds(reps, [&] { return rowByRow(plugIn, file); });
-        std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %6s\n", n.picture.c_str(),
+        std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %6s\n", n.picture.c_str(),
                     figure(page).c_str(), figure(n.page).c_str(), figure(n.page / page).c_str(),
-                    figure(rows).c_str(), figure(n.rows).c_str(), figure(n.rows / rows).c_str());
+                    figure(watched).c_str(), figure(rows).c_str(), figure(n.rows).c_str(),
+                    figure(n.rows / rows).c_str());
         std::fflush(stdout);
     }
     return 0;
