@@ -168,8 +168,8 @@ TEST_P(KernelVariants, HamMatchesPerBitRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachInstructionSet, KernelVariants, testing::ValuesIn(kVariants),
-                         [](const testing::TestParamInfo<Variant>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Variant>& variant) {
+                             return std::string(variant.param.name);
                          });
 
 } // namespace
