@@ -49,6 +49,14 @@ void clearRowsNotDone(const DecodePlan& plan, std::int32_t nextRow, std::uint8_t
     std::memset(pixels, 0, rows * std::size_t(plan.stride));
 }
 
+// The block's room after the last row (each row has room for a stored row in the block's size)
+// is zero.
+void clearRoomAfterRows(const DecodePlan& plan, std::uint8_t* pixels) {
+    const std::size_t table = 40 + 4 * std::size_t(plan.paletteCount);
+    const std::size_t rows = std::size_t(plan.stride) * std::size_t(plan.output.height);
+    std::memset(pixels + rows, 0, std::size_t(plan.blockBytes) - table - rows);
+}
+
 } // namespace
 
 IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProgress progress,
@@ -74,9 +82,7 @@ IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProg
     std::uint8_t* pixels = base + 40 + 4 * std::size_t(plan.paletteCount);
     const std::size_t stride = std::size_t(plan.stride);
     const std::size_t rowBytes = std::size_t(plan.pixelRowBytes);
-    const std::size_t bitmapBytes = stride * std::size_t(output.height);
-    std::memset(pixels + bitmapBytes, 0,
-                std::size_t(plan.blockBytes) - (pixels - base) - bitmapBytes);
+    clearRoomAfterRows(plan, pixels);
 
     IdpResult answer = IDP_ERR_FAIL;
     std::int32_t& nextRow = progress.nextRow;
