@@ -35,13 +35,39 @@ IdpResult produceNext(RowProgress progress, std::uint8_t* destination) {
     return answer;
 }
 
+// The colour table: built for an indexed picture, zero for a true-colour one that reserves one.
+void writeColourTable(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* table) {
+    const bool indexed = (plan.output.colorKind & IDP_COLOR_INDEXED) != 0;
+    if (!indexed || buildPalette(header, plan, table) != IDP_OK)
+        std::memset(table, 0, 4 * std::size_t(plan.paletteCount));
+}
+
+// The rows from `nextRow` down are zero: those never reached and the one that failed, whatever
+// it left. They lie at the start of the pixel rows, bottom-up as they are.
+void clearRowsNotDone(const DecodePlan& plan, std::int32_t nextRow, std::uint8_t* pixels) {
+    const std::size_t rows = std::size_t(plan.output.height - nextRow);
+    std::memset(pixels, 0, rows * std::size_t(plan.stride));
+}
+
+// The block's room after the last row (each row has room for a stored row in the block's size)
+// is zero.
+void clearRoomAfterRows(const DecodePlan& plan, std::uint8_t* pixels) {
+    const std::size_t table = 40 + 4 * std::size_t(plan.paletteCount);
+    const std::size_t rows = std::size_t(plan.stride) * std::size_t(plan.output.height);
+    std::memset(pixels + rows, 0, std::size_t(plan.blockBytes) - table - rows);
+}
+
 } // namespace
 
 IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProgress progress,
                     const DecodeParams& params, PageBitmap& bitmap) {
-    // Zero-filled, so that row padding, the reserved colour table of a true-colour picture and
-    // rows a failed decode never reached hold no stale memory.
-    const HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, SIZE_T(plan.blockBytes));
+    // A host with a progress callback may look into the block between rows and must then find
+    // the rows not yet decoded zero, so its block is cleared when allocated. Without one, every
+    // byte of the block is written once below: header, colour table, each row and its
+    // padding, the rows not done, and the room after the last row.
+    const bool hostWatches = params.progress != nullptr;
+    const UINT flags = hostWatches ? GMEM_FIXED | GMEM_ZEROINIT : GMEM_FIXED;
+    const HGLOBAL block = GlobalAlloc(flags, SIZE_T(plan.blockBytes));
     bitmap.dibHandle = block;
     bitmap.reserved8 = 0;
     if (block == nullptr)
@@ -52,23 +78,27 @@ IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProg
 
     const PageInfo& output = plan.output;
     writeBitmapHeader(base, output, plan.paletteCount);
-    if ((output.colorKind & IDP_COLOR_INDEXED) != 0)
-        buildPalette(header, plan, base + 40);
+    writeColourTable(header, plan, base + 40);
     std::uint8_t* pixels = base + 40 + 4 * std::size_t(plan.paletteCount);
+    const std::size_t stride = std::size_t(plan.stride);
+    const std::size_t rowBytes = std::size_t(plan.pixelRowBytes);
+    clearRoomAfterRows(plan, pixels);
 
     IdpResult answer = IDP_ERR_FAIL;
     std::int32_t& nextRow = progress.nextRow;
     while (nextRow < output.height) {
-        if (params.progress != nullptr &&
-            params.progress(params.progressUser, nextRow + 1, output.height) == 0) {
+        if (hostWatches && params.progress(params.progressUser, nextRow + 1, output.height) == 0) {
             answer = IDP_ERR_ABORTED;
             break;
         }
-        const std::size_t place = std::size_t(output.height - nextRow - 1);
-        answer = produceNext(progress, pixels + place * std::size_t(plan.stride));
+        std::uint8_t* row = pixels + std::size_t(output.height - nextRow - 1) * stride;
+        answer = produceNext(progress, row);
         if (answer != IDP_OK)
             break;
+        std::memset(row + rowBytes, 0, stride - rowBytes);
     }
+    if (nextRow < output.height)
+        clearRowsNotDone(plan, nextRow, pixels);
     GlobalUnlock(block);
     return answer;
 }

@@ -1,6 +1,9 @@
+// The scalar variant of the row kernels, and the public kernels, which run the best variant.
 #include "decode/PixelKernels.h"
 
 #include <array>
+
+#include "decode/KernelVariants.h"
 
 namespace {
 
@@ -46,11 +49,11 @@ inline std::uint32_t holdAndModify(std::uint32_t current, unsigned value, unsign
 
 } // namespace
 
-void mergeIndexedRow(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount,
-                     int width, std::uint8_t* out) {
+void scalar::mergeIndexedFrom(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount,
+                              int width, std::size_t column, std::uint8_t* out) {
     const int used = planeCount < 8 ? planeCount : 8;
     const std::size_t whole = std::size_t(width) / 8;
-    for (std::size_t c = 0; c < whole; ++c) {
+    for (std::size_t c = column; c < whole; ++c) {
         const std::uint64_t bits = gatherPlanes(planes, planeRowBytes, 0, used, c);
         for (int i = 0; i < 8; ++i)
             out[8 * c + std::size_t(i)] = pixelByte(bits, i);
@@ -63,10 +66,10 @@ void mergeIndexedRow(const std::uint8_t* planes, std::size_t planeRowBytes, int 
     }
 }
 
-void mergeTrueColourRow(const std::uint8_t* planes, std::size_t planeRowBytes, int width,
-                        std::uint8_t* out) {
+void scalar::mergeTrueColourFrom(const std::uint8_t* planes, std::size_t planeRowBytes, int width,
+                                 std::size_t column, std::uint8_t* out) {
     const std::size_t columns = (std::size_t(width) + 7) / 8;
-    for (std::size_t c = 0; c < columns; ++c) {
+    for (std::size_t c = column; c < columns; ++c) {
         const std::uint64_t red = gatherPlanes(planes, planeRowBytes, 0, 8, c);
         const std::uint64_t green = gatherPlanes(planes, planeRowBytes, 8, 8, c);
         const std::uint64_t blue = gatherPlanes(planes, planeRowBytes, 16, 8, c);
@@ -80,8 +83,34 @@ void mergeTrueColourRow(const std::uint8_t* planes, std::size_t planeRowBytes, i
     }
 }
 
-void convertHamPlanarRow(const std::uint8_t* planes, std::size_t planeRowBytes, int dataPlanes,
-                         int width, const std::uint32_t* colours, std::uint8_t* out) {
+std::uint32_t scalar::hamChunkyFrom(const std::uint8_t* pixels, int dataPlanes, int count,
+                                    const std::uint32_t* colours, std::uint32_t current,
+                                    std::uint8_t* out) {
+    const int shift = 8 - dataPlanes;
+    const unsigned valueMask = (1u << dataPlanes) - 1u;
+    for (int x = 0; x < count; ++x) {
+        const unsigned stored = pixels[x];
+        current =
+            holdAndModify(current, stored & valueMask, (stored >> dataPlanes) & 3u, shift, colours);
+        putColour(out + 3 * std::size_t(x), current);
+    }
+    return current;
+}
+
+namespace {
+
+void mergeIndexedScalar(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount,
+                        int width, std::uint8_t* out) {
+    scalar::mergeIndexedFrom(planes, planeRowBytes, planeCount, width, 0, out);
+}
+
+void mergeTrueColourScalar(const std::uint8_t* planes, std::size_t planeRowBytes, int width,
+                           std::uint8_t* out) {
+    scalar::mergeTrueColourFrom(planes, planeRowBytes, width, 0, out);
+}
+
+void hamPlanarScalar(const std::uint8_t* planes, std::size_t planeRowBytes, int dataPlanes,
+                     int width, const std::uint32_t* colours, std::uint8_t* out) {
     const int shift = 8 - dataPlanes;
     const std::size_t columns = (std::size_t(width) + 7) / 8;
     std::uint32_t current = 0;
@@ -98,15 +127,32 @@ void convertHamPlanarRow(const std::uint8_t* planes, std::size_t planeRowBytes, 
     }
 }
 
+void hamChunkyScalar(const std::uint8_t* pixels, int dataPlanes, int width,
+                     const std::uint32_t* colours, std::uint8_t* out) {
+    scalar::hamChunkyFrom(pixels, dataPlanes, width, colours, 0, out);
+}
+
+} // namespace
+
+extern const RowKernels kScalarKernels{mergeIndexedScalar, mergeTrueColourScalar, hamPlanarScalar,
+                                       hamChunkyScalar};
+
+void mergeIndexedRow(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount,
+                     int width, std::uint8_t* out) {
+    bestRowKernels().mergeIndexed(planes, planeRowBytes, planeCount, width, out);
+}
+
+void mergeTrueColourRow(const std::uint8_t* planes, std::size_t planeRowBytes, int width,
+                        std::uint8_t* out) {
+    bestRowKernels().mergeTrueColour(planes, planeRowBytes, width, out);
+}
+
+void convertHamPlanarRow(const std::uint8_t* planes, std::size_t planeRowBytes, int dataPlanes,
+                         int width, const std::uint32_t* colours, std::uint8_t* out) {
+    bestRowKernels().hamPlanar(planes, planeRowBytes, dataPlanes, width, colours, out);
+}
+
 void convertHamChunkyRow(const std::uint8_t* pixels, int dataPlanes, int width,
                          const std::uint32_t* colours, std::uint8_t* out) {
-    const int shift = 8 - dataPlanes;
-    const unsigned valueMask = (1u << dataPlanes) - 1u;
-    std::uint32_t current = 0;
-    for (int x = 0; x < width; ++x) {
-        const unsigned stored = pixels[x];
-        current =
-            holdAndModify(current, stored & valueMask, (stored >> dataPlanes) & 3u, shift, colours);
-        putColour(out + 3 * std::size_t(x), current);
-    }
+    bestRowKernels().hamChunky(pixels, dataPlanes, width, colours, out);
 }

@@ -2,6 +2,127 @@
 
 #include <cstring>
 
+namespace {
+
+// The read side of ByteRun1, kept in locals so that the row's stores cannot be taken to change
+// it: bytes the host has already declared valid are read without a call; beyond them,
+// ensureAvailable asks for exactly the bytes of the step, as for any read.
+class RunInput {
+  public:
+    explicit RunInput(InputWindow& window) : window_(window), at_(window.readPos) { refresh(); }
+    // Puts the read position back into the window, whatever the answer of the expansion.
+    ~RunInput() { window_.readPos = at_; }
+    RunInput(const RunInput&) = delete;
+    RunInput& operator=(const RunInput&) = delete;
+
+    bool ensure(std::uint32_t count) {
+        if (count <= granted())
+            return true;
+        window_.readPos = at_;
+        const bool ok = window_.ensureAvailable(count);
+        refresh();
+        return ok;
+    }
+    // Bytes valid from the read position on, without asking.
+    std::size_t granted() const { return std::size_t(end_ - at_); }
+    const std::uint8_t* at() const { return at_; }
+    std::uint8_t take() { return *at_++; }
+    void skip(std::uint32_t count) { at_ += count; }
+
+  private:
+    void refresh() {
+        const std::uint32_t valid = window_.available < window_.source.fileSize
+                                        ? window_.available
+                                        : window_.source.fileSize;
+        end_ = window_.source.data + valid;
+        if (end_ < at_)
+            end_ = at_;
+    }
+
+    InputWindow& window_;
+    const std::uint8_t* at_;
+    const std::uint8_t* end_ = nullptr;
+};
+
+constexpr std::size_t kPiece = 16;
+
+std::size_t wholePieces(std::size_t n) { return (n + kPiece - 1) / kPiece * kPiece; }
+
+// A run's bytes at `to`, in whole 16-byte pieces when `room` bytes may be written there and
+// (for a literal) `readable` read: a short run then costs a store or two instead of a call.
+// Bytes a last piece writes past the run belong to the row's next runs, which rewrite them.
+void putLiteral(std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t readable,
+                std::size_t count) {
+    const std::size_t pieces = wholePieces(count);
+    if (pieces > room || pieces > readable) {
+        std::memcpy(to, from, count);
+        return;
+    }
+    for (std::size_t i = 0; i < pieces; i += kPiece)
+        std::memcpy(to + i, from + i, kPiece);
+}
+
+void putFill(std::uint8_t* to, std::size_t room, std::uint8_t fill, std::size_t count) {
+    const std::size_t pieces = wholePieces(count);
+    if (pieces > room) {
+        std::memset(to, fill, count);
+        return;
+    }
+    std::uint8_t piece[kPiece];
+    std::memset(piece, fill, kPiece);
+    for (std::size_t i = 0; i < pieces; i += kPiece)
+        std::memcpy(to + i, piece, kPiece);
+}
+
+// The longest run: every run of the row's middle is handled with no check of its own where more
+// bytes than this are granted, and at least this many are left and kept.
+constexpr std::int32_t kLongestRun = 128;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+
+std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+void store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+// One run at `in` (its control byte) to `out`, the longest run's bytes being readable after the
+// control byte and writable at `out`: the first 32 bytes are written whatever the run's length
+// and kind, so that short runs take no branch on either; answers the run's output length and
+// moves `in` past the run. The control byte -128 is not a run and never reaches here.
+std::int32_t expandRun(const std::uint8_t*& in, std::uint8_t* out) {
+    const int control = static_cast<std::int8_t>(in[0]);
+    const bool literal = control >= 0;
+    const std::int32_t count = literal ? control + 1 : 1 - control;
+    const std::uint64_t fill = in[1] * kEveryByte;
+    for (int i = 0; i < 32; i += 8)
+        store64(out + i, literal ? load64(in + 1 + i) : fill);
+    for (std::int32_t i = 32; i < count; i += 8)
+        store64(out + i, literal ? load64(in + 1 + i) : fill);
+    in += literal ? count + 1 : 2;
+    return count;
+}
+
+// Runs from `in` to `out` while `in` is before `inLimit` and `out` before `outLimit`, limits
+// that leave the longest run room on both sides (a run writes at most 128 bytes and reads at
+// most 128 after its control byte); answers where the next run's control byte is.
+const std::uint8_t* expandMiddle(const std::uint8_t* in, const std::uint8_t* inLimit,
+                                 std::uint8_t*& out, const std::uint8_t* outLimit) {
+    std::uint8_t* to = out;
+    while (in < inLimit && to < outLimit) {
+        if (*in == 0x80) {
+            ++in;
+            continue;
+        }
+        to += expandRun(in, to);
+    }
+    out = to;
+    return in;
+}
+
+} // namespace
+
 IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBytes,
                         std::uint8_t* target, std::int32_t keep) {
     if (compressed)
@@ -15,40 +136,48 @@ IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBy
 
 IdpResult expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_t* target,
                          std::int32_t keep) {
+    RunInput input(window);
     const std::int32_t total = rowBytes;
     std::int32_t produced = 0;
     // Bytes of a run that land at or after `keep` are counted but not written.
-    const auto put = [&](const std::uint8_t* from, int fill, std::int32_t count) {
+    const auto written = [&](std::int32_t count) {
         const std::int32_t room = keep - produced;
-        const std::int32_t written = count < room ? count : (room > 0 ? room : 0);
-        if (written > 0) {
-            if (from != nullptr)
-                std::memcpy(target + produced, from, std::size_t(written));
-            else
-                std::memset(target + produced, fill, std::size_t(written));
-        }
-        produced += count;
+        return count < room ? count : (room > 0 ? room : 0);
     };
     while (produced < total) {
-        if (!window.ensureAvailable(1))
+        // The row's middle, where no run can reach past the bytes granted, kept or left.
+        const std::int32_t middleEnd = (keep < total ? keep : total) - kLongestRun;
+        if (input.granted() > std::size_t(kLongestRun) && produced < middleEnd) {
+            std::uint8_t* out = target + produced;
+            const std::uint8_t* in = expandMiddle(
+                input.at(), input.at() + (input.granted() - kLongestRun), out, target + middleEnd);
+            input.skip(std::uint32_t(in - input.at()));
+            produced = std::int32_t(out - target);
+            continue;
+        }
+        if (!input.ensure(1))
             return IDP_ERR_READ;
-        const int control = static_cast<std::int8_t>(*window.readPos);
-        window.advance(1);
+        const int control = static_cast<std::int8_t>(input.take());
         if (control >= 0) {
             const std::int32_t count = control + 1;
             if (count > total - produced)
                 return IDP_ERR_BAD_DATA;
-            if (!window.ensureAvailable(std::uint32_t(count)))
+            if (!input.ensure(std::uint32_t(count)))
                 return IDP_ERR_READ;
-            put(window.readPos, 0, count);
-            window.advance(std::uint32_t(count));
+            if (const std::int32_t n = written(count); n > 0)
+                putLiteral(target + produced, std::size_t(keep - produced), input.at(),
+                           input.granted(), std::size_t(n));
+            input.skip(std::uint32_t(count));
+            produced += count;
         } else if (control != -128) {
-            if (!window.ensureAvailable(1))
+            if (!input.ensure(1))
                 return IDP_ERR_READ;
-            const int fill = *window.readPos;
-            window.advance(1);
-            const std::int32_t count = 1 - control;
-            put(nullptr, fill, count < total - produced ? count : total - produced);
+            const std::uint8_t fill = input.take();
+            const std::int32_t count =
+                1 - control < total - produced ? 1 - control : total - produced;
+            if (const std::int32_t n = written(count); n > 0)
+                putFill(target + produced, std::size_t(keep - produced), fill, std::size_t(n));
+            produced += count;
         }
     }
     return IDP_OK;

@@ -1,6 +1,7 @@
 // Decodes the whole page through IDP_PageDecode, with a host that may cancel, and checks the
 // bitmap it hands over: header, size, zero padding and untouched rows, and that a second decode
-// of the same handle gives the same bitmap.
+// of the same handle gives the same bitmap; or, planned unwatched, that a decode without a
+// progress callback (which writes each byte of its block once) gives the bitmap of one with.
 #include "fuzz/Harness.h"
 
 namespace {
@@ -13,10 +14,11 @@ struct Outcome {
     HGLOBAL block = nullptr;
 };
 
-Outcome decode(ImageHandle handle, const PageInfo& page, std::int32_t cancelAt) {
+Outcome decode(ImageHandle handle, const PageInfo& page, std::int32_t cancelAt,
+               bool watched = true) {
     Progress progress{cancelAt};
     DecodeParams params{};
-    params.progress = &Progress::proc;
+    params.progress = watched ? &Progress::proc : nullptr;
     params.progressUser = &progress;
     PageBitmap bitmap{};
     bitmap.dibHandle = reinterpret_cast<HGLOBAL>(std::uintptr_t(1));
@@ -39,7 +41,8 @@ Outcome decode(ImageHandle handle, const PageInfo& page, std::int32_t cancelAt) 
     if (out.block == nullptr)
         check(out.answer == IDP_ERR_FAIL && progress.calls == 0, "no block but an answer");
     if (out.answer == IDP_OK)
-        check(page.height > 0 && progress.calls == page.height, "success without every row");
+        check(page.height > 0 && (!watched || progress.calls == page.height),
+              "success without every row");
     return out;
 }
 
@@ -81,6 +84,29 @@ void compare(const Outcome& first, const Dib& a, const Outcome& second, const Di
     check(sameRegion(a, b, top, std::size_t(reached) * a.stride), "decoded rows differ");
 }
 
+// The unwatched block against the watched one, cleared when allocated: the same bytes, the
+// padding, the rows not done and the room after the rows included.
+HARNESS_UNINSTRUMENTED void compareUnwatched(const Outcome& once, const Dib& a,
+                                             const Outcome& cleared, const Dib& b) {
+    check(once.answer == cleared.answer, "an unwatched decode answered differently", once.answer);
+    check(a.blockSize == b.blockSize, "an unwatched decode sized its block differently");
+    const std::size_t pixelBytes = a.pixelBytes();
+    for (std::int32_t r = 0; r < a.height; ++r)
+        check(allZero(a.row(r) + pixelBytes, a.stride - pixelBytes), "unwatched row padding", r);
+    if (a.blockSize <= kWholeBlockLimit)
+        check(sameRegion(a, b, a.base, a.blockSize), "an unwatched decode gave another bitmap");
+}
+
+void checkUnwatched(ImageHandle handle, const PageInfo& page) {
+    const Outcome once = decode(handle, page, 0, false);
+    const Outcome cleared = decode(handle, page, 0, true);
+    check((once.block == nullptr) == (cleared.block == nullptr), "one of two decodes got no block");
+    if (once.block != nullptr)
+        compareUnwatched(once, Dib(once.block, page), cleared, Dib(cleared.block, page));
+    GlobalFree(once.block);
+    GlobalFree(cleared.block);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,6 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ImageHandle handle = input.handle;
     if (handle == nullptr)
         return 0;
+    if ((plan.flags & kUnwatched) != 0) {
+        checkUnwatched(handle, page);
+        IDP_CloseImage(handle);
+        return 0;
+    }
 
     const Outcome first = decode(handle, page, plan.cancelAt);
     if (first.block != nullptr) {

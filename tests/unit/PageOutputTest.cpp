@@ -350,6 +350,60 @@ TEST(PageOutput, DamagedRowsAnswerTheirCodeAndKeepTheRowsBefore) {
     EXPECT_EQ(decodePage(bad.handle).answer, IDP_ERR_BAD_DATA);
 }
 
+// The whole allocated block of a page decode, with a progress callback (the block is cleared
+// first) or without one (every byte is written once): the two must be the same, byte for byte,
+// padding, reserved colour table, rows not done and room after the last row included.
+Bytes wholeBlock(ImageHandle handle, const DecodePlan& plan, bool watched, IdpResult& answer) {
+    Progress keepGoing;
+    DecodeParams params{};
+    params.progress = watched ? &Progress::report : nullptr;
+    params.progressUser = &keepGoing;
+    PageBitmap bitmap{};
+    answer = IDP_PageDecode(handle, &params, &bitmap);
+    if (bitmap.dibHandle == nullptr)
+        return {};
+    const auto* dib = static_cast<const std::uint8_t*>(GlobalLock(bitmap.dibHandle));
+    Bytes block(dib, dib + plan.blockBytes);
+    GlobalUnlock(bitmap.dibHandle);
+    GlobalFree(bitmap.dibHandle);
+    return block;
+}
+
+TEST(PageOutput, BlockWrittenOnceEqualsTheClearedOne) {
+    struct Named {
+        std::string name;
+        Bytes file;
+    };
+    std::vector<Named> pictures;
+    for (const Picture& p : fixtures::all())
+        pictures.push_back({p.name, p.file});
+    const auto values = std::vector<std::uint32_t>(17 * 5, 0x123457);
+    pictures.push_back(
+        {"true colour with a reserved table",
+         form("ILBM", {bmhd(7, 5, 24), cmap(ramp(9)), body(planarRows(7, 5, 24, values), false)})});
+    pictures.push_back(
+        {"1 plane and mask: room after the rows",
+         form("ILBM", {bmhd(17, 5, 1, 1), cmap(ramp(2)),
+                       body(planarRows(17, 5, 1, values, Bytes(17 * 5, 1)), true)})});
+    for (const Named& p : std::vector<Named>(pictures)) {
+        Bytes cut = p.file;
+        cut.resize(cut.size() * 3 / 4); // a failed row, and rows never reached
+        pictures.push_back({p.name + ", cut short", cut});
+    }
+    for (const Named& p : pictures) {
+        SCOPED_TRACE(p.name);
+        NativeHost host(p.file);
+        Opened image(host);
+        if (image.answer != IDP_OK)
+            continue;
+        IdpResult cleared = IDP_OK, once = IDP_OK;
+        const Bytes reference = wholeBlock(image.handle, image.decoder->plan, true, cleared);
+        const Bytes written = wholeBlock(image.handle, image.decoder->plan, false, once);
+        EXPECT_EQ(once, cleared);
+        EXPECT_EQ(written, reference);
+    }
+}
+
 TEST(Exports, NullHandlesAndRecordsAreRefused) {
     ImageInfo info{};
     PageInfo page{};

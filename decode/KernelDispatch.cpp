@@ -1,0 +1,52 @@
+// The one place where the processor decides which row kernels run.
+#include "decode/KernelVariants.h"
+
+namespace {
+
+bool processorHas(KernelVariant variant) {
+    __builtin_cpu_init();
+    switch (variant) {
+    case KernelVariant::Scalar:
+    case KernelVariant::Sse2: // every target has it: x86-64, and the DLL is built to require it
+        return true;
+    case KernelVariant::Ssse3:
+        return __builtin_cpu_supports("ssse3");
+    case KernelVariant::Avx2:
+        return __builtin_cpu_supports("avx2");
+    }
+    return false;
+}
+
+const RowKernels& widest() {
+    const KernelVariant widestFirst[] = {KernelVariant::Avx2, KernelVariant::Ssse3,
+                                         KernelVariant::Sse2};
+    for (KernelVariant v : widestFirst)
+        if (const RowKernels* kernels = rowKernels(v))
+            return *kernels;
+    return kScalarKernels;
+}
+
+} // namespace
+
+const RowKernels* rowKernels(KernelVariant variant) {
+    if (!processorHas(variant))
+        return nullptr;
+    switch (variant) {
+    case KernelVariant::Scalar:
+        return &kScalarKernels;
+    case KernelVariant::Sse2:
+        return &kSse2Kernels;
+    case KernelVariant::Ssse3:
+        return &kSsse3Kernels;
+    case KernelVariant::Avx2:
+        return &kAvx2Kernels;
+    }
+    return nullptr;
+}
+
+const RowKernels& bestRowKernels() {
+    // A property of the processor, found on first use and fixed for the life of the process;
+    // the static's initialisation is thread-safe, and nothing changes it afterwards.
+    static const RowKernels& best = widest();
+    return best;
+}
