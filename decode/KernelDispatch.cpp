@@ -44,9 +44,13 @@ const RowKernels* rowKernels(KernelVariant variant) {
     return nullptr;
 }
 
-const RowKernels& bestRowKernels() {
-    // A property of the processor, found on first use and fixed for the life of the process;
-    // the static's initialisation is thread-safe, and nothing changes it afterwards.
-    static const RowKernels& best = widest();
-    return best;
-}
+namespace {
+
+// A property of the processor, found once as the module loads and fixed for the life of the
+// process. (A function-local static would make the runtime allocate its thread-safe guard on
+// the first decode, a block that is never given back.)
+const RowKernels& kBestRowKernels = widest();
+
+} // namespace
+
+const RowKernels& bestRowKernels() { return kBestRowKernels; }
