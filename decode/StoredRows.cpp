@@ -89,8 +89,9 @@ void store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 // One run at `in` (its control byte) to `out`, the longest run's bytes being readable after the
 // control byte and writable at `out`: the first 32 bytes are written whatever the run's length
-// and kind, so that short runs take no branch on either; answers the run's output length and
-// moves `in` past the run. The control byte -128 is not a run and never reaches here.
+// and kind, so that short runs take no branch on either, and longer ones in 16-byte pieces;
+// answers the run's output length and moves `in` past the run. The control byte -128 is not a
+// run and never reaches here.
 std::int32_t expandRun(const std::uint8_t*& in, std::uint8_t* out) {
     const int control = static_cast<std::int8_t>(in[0]);
     const bool literal = control >= 0;
@@ -98,8 +99,14 @@ std::int32_t expandRun(const std::uint8_t*& in, std::uint8_t* out) {
     const std::uint64_t fill = in[1] * kEveryByte;
     for (int i = 0; i < 32; i += 8)
         store64(out + i, literal ? load64(in + 1 + i) : fill);
-    for (std::int32_t i = 32; i < count; i += 8)
-        store64(out + i, literal ? load64(in + 1 + i) : fill);
+    if (count > 32 && literal)
+        for (std::int32_t i = 32; i < count; i += 16)
+            std::memcpy(out + i, in + 1 + i, 16);
+    else
+        for (std::int32_t i = 32; i < count; i += 16) {
+            store64(out + i, fill);
+            store64(out + i + 8, fill);
+        }
     in += literal ? count + 1 : 2;
     return count;
 }
