@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FixtureFiles.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/PerBitReference.h"
 
 namespace {
+
+using fixturefiles::ppm;
+using fixturefiles::writeFile;
 
 using iff::Bytes;
 using iff::Rgb;
@@ -242,23 +246,6 @@ Bytes buildFile(const Case& c, const Made& m) {
     const Bytes modeChunk = mode != 0 ? iff::camg(mode) : Bytes{};
     return iff::form(c.storage == Storage::Acbm ? "ACBM" : "ILBM",
                      {header, colourMap, modeChunk, pixelData(c, m)});
-}
-
-bool writeFile(const std::string& path, const Bytes& data) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    return std::fclose(out) == 0 && written;
-}
-
-Bytes ppm(int width, int height, const std::vector<Rgb>& pixels) {
-    const std::string header =
-        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    Bytes out(header.begin(), header.end());
-    for (const Rgb& p : pixels)
-        iff::append(out, Bytes{p.r, p.g, p.b});
-    return out;
 }
 
 bool writeCase(const Case& c, const std::string& dir, std::string& manifest) {
