@@ -112,7 +112,8 @@ struct Row {
     std::string agreement;
 };
 
-// Pixels of every decoder against the whole-page decode; a list of those that differ.
+// Pixels of the row-by-row decode, of the picture as its writer made it and of every other
+// decoder against the whole-page decode; a list of those that differ.
 std::string checkAgreement(const Picture& p) {
     Pixels page, other;
     if (!quorvanePage(p, &page))
@@ -121,6 +122,11 @@ std::string checkAgreement(const Picture& p) {
     std::string report;
     if (!quorvaneRows(p, &other) || !difference(page, other, 0).empty())
         report += " rows differ;";
+    if (!p.intended.bytes.empty()) {
+        const std::string where = difference(page, p.intended, 0);
+        if (!where.empty())
+            report += " not as made at " + where + ";";
+    }
     for (const OtherDecoder& d : kOthers) {
         if (!d.decode(p, &other))
             continue;
@@ -230,8 +236,8 @@ std::string fileName(const Picture& p) {
 // pictures, a thousand times: Mpx/s of the work alone, its data in the cache.
 void timeKernels(int reps) {
     constexpr int kWidth = 2048, kRepeat = 1000;
-    const Picture ham = makePicture(kKinds[5], false, kWidth);
-    const Picture rgb = makePicture(kKinds[6], false, kWidth);
+    const Picture ham = makePicture(kKinds[5], kKinds[5].packings[0], kWidth);
+    const Picture rgb = makePicture(kKinds[6], kKinds[6].packings[0], kWidth);
     const std::size_t prb = std::size_t(iff::planeRowBytes(kWidth));
     // The middle row of each picture, after the 48-byte BODY that starts the pixel data.
     const std::uint8_t* hamRow = ham.file.data() + ham.file.size() - prb * 8 * (kWidth / 2);
@@ -307,11 +313,14 @@ int main(int argc, char** argv) {
     bool agreed = true;
     for (int size : options.sizes)
         for (const Kind& kind : kKinds)
-            for (bool compressed : {false, true}) {
-                const Picture p = makePicture(kind, compressed, size);
-                if (!options.only.empty() &&
-                    (p.name + ", " + std::to_string(size)).find(options.only) == std::string::npos)
+            for (const Packing& packing : kind.packings) {
+                if (packing.name == nullptr)
+                    break;
+                const std::string name =
+                    std::string(kind.name) + ", " + packing.name + ", " + std::to_string(size);
+                if (!options.only.empty() && name.find(options.only) == std::string::npos)
                     continue;
+                const Picture p = makePicture(kind, packing, size);
                 const Row row = measure(p, options.reps, options.quorvaneOnly);
                 printRow(row);
                 agreed = agreed && (options.quorvaneOnly || row.agreement == "agree");

@@ -9,13 +9,6 @@
 
 namespace bench {
 
-// Palette indices (one byte a pixel) or red, green, blue (three), top row first.
-struct Pixels {
-    bool rgb = false;
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> bytes;
-};
-
 // Each answers false when it cannot decode the picture. `out` may be null: then nothing but
 // the decoder's own work is done.
 using Decoder = bool (*)(const Picture& picture, Pixels* out);

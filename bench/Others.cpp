@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bench/Decoders.h"
 
@@ -92,7 +93,18 @@ struct AvDecode {
     }
 };
 
-// A frame as indices (PAL8, GRAY8) or RGB (packed formats of 3 or 4 bytes a pixel).
+// Component `c` of every pixel of row `y`, in 8 bits: a sample of n bits v becomes
+// v * 255 / (2^n - 1) rounded, so RGB444's 4-bit components show as n * 17, as in the file.
+void readComponent(const AVFrame& frame, const AVPixFmtDescriptor& d, int c, int y,
+                   std::vector<std::uint16_t>& samples, std::uint8_t* to) {
+    const std::uint8_t* planes[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
+    av_read_image_line2(samples.data(), planes, frame.linesize, &d, 0, y, c, frame.width, 0, 2);
+    const unsigned top = (1u << d.comp[c].depth) - 1;
+    for (std::size_t x = 0; x < std::size_t(frame.width); ++x)
+        to[3 * x + std::size_t(c)] = std::uint8_t((samples[x] * 255u + top / 2) / top);
+}
+
+// A frame as indices (PAL8, GRAY8) or RGB (packed formats of any component depth).
 bool takeFrame(const AVFrame& frame, Pixels& out) {
     const auto format = AVPixelFormat(frame.format);
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
@@ -108,16 +120,12 @@ bool takeFrame(const AVFrame& frame, Pixels& out) {
         return true;
     }
     if (d == nullptr || d->nb_components < 3 || (d->flags & AV_PIX_FMT_FLAG_PLANAR) != 0 ||
-        d->comp[0].depth != 8)
+        (d->flags & AV_PIX_FMT_FLAG_RGB) == 0)
         return false;
-    const int step = d->comp[0].step;
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t* row = frame.data[0] + y * frame.linesize[0];
-        std::uint8_t* to = out.bytes.data() + 3 * w * std::size_t(y);
-        for (std::size_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                to[3 * x + std::size_t(c)] = row[x * std::size_t(step) + d->comp[c].offset];
-    }
+    std::vector<std::uint16_t> samples(w);
+    for (int y = 0; y < frame.height; ++y)
+        for (int c = 0; c < 3; ++c)
+            readComponent(frame, *d, c, y, samples, out.bytes.data() + 3 * w * std::size_t(y));
     return true;
 }
 
@@ -147,6 +155,9 @@ bool takeSurface(SDL_Surface& s, Pixels& out) {
 } // namespace
 
 bool libavcodec(const Picture& picture, Pixels* out) {
+    // A kind it does not read shows as "-" in the table, without its notices.
+    static const bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
+    (void)quiet;
     AvDecode decode(picture);
     if (!decode.run())
         return false;
