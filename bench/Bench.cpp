@@ -170,6 +170,8 @@ Row measure(const Picture& p, int reps, bool quorvaneOnly) {
         row.others[i] =
             megapixels(p, bestSeconds(reps, [&] { return kOthers[i].decode(p, nullptr); }));
     const std::size_t bitmap = quorvaneBlockBytes(p);
+    if (bitmap == 0)
+        return row; // Quorvane failed: the last column says so
     row.copy = megapixels(p, copySeconds(bitmap, reps));
     row.fresh = megapixels(p, freshFillSeconds(bitmap, reps));
     const std::size_t base = peak::now();

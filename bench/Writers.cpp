@@ -105,6 +105,68 @@ Bytes bodyOf(const std::vector<Bytes>& rows, bool compressed, std::size_t planeR
     return iff::chunk("BODY", data);
 }
 
+// One plane's VDAT: runs of `shortest` words or more as repeats, the words between them as
+// literal stretches; empty when the commands would not fit their 16-bit count.
+Bytes vdatOf(const std::vector<std::uint16_t>& words, std::size_t shortest) {
+    Bytes commands, data;
+    std::size_t literal = 0; // words waiting before the next run
+    const auto flush = [&](std::size_t end) {
+        for (std::size_t at = end - literal; at < end;) {
+            const std::size_t n = std::min<std::size_t>(end - at, 65535);
+            if (n <= 128) {
+                commands.push_back(std::uint8_t(256 - n));
+            } else {
+                commands.push_back(0);
+                iff::append(data, iff::be16(unsigned(n)));
+            }
+            for (std::size_t k = 0; k < n; ++k)
+                iff::append(data, iff::be16(words[at + k]));
+            at += n;
+        }
+        literal = 0;
+    };
+    for (std::size_t i = 0; i < words.size();) {
+        std::size_t same = 1;
+        while (i + same < words.size() && same < 65535 && words[i + same] == words[i])
+            ++same;
+        if (same < shortest) {
+            literal += same;
+            i += same;
+            continue;
+        }
+        flush(i);
+        if (same <= 127) {
+            commands.push_back(std::uint8_t(same));
+        } else {
+            commands.push_back(1);
+            iff::append(data, iff::be16(unsigned(same)));
+        }
+        iff::append(data, iff::be16(words[i]));
+        i += same;
+    }
+    flush(words.size());
+    if (commands.size() % 2 != 0)
+        commands.push_back(0); // as DeluxePaint pads them
+    if (commands.size() + 2 > 0xFFFF)
+        return {};
+    return iff::chunk("VDAT", iff::cat({iff::be16(unsigned(commands.size() + 2)), commands, data}));
+}
+
+// A compression-2 body: one VDAT a plane, each with the shortest repeats that let its commands
+// fit (runs of two words and more in small pictures; longer ones in large, busy planes).
+Bytes verticalRunsOf(const std::vector<Bytes>& rows, int size, int planes) {
+    Bytes data;
+    for (int p = 0; p < planes; ++p) {
+        const std::vector<std::uint16_t> words =
+            iff::columnWords(rows, iff::planeRowBytes(size), p);
+        Bytes plane;
+        for (std::size_t shortest = 2; plane.empty(); ++shortest)
+            plane = vdatOf(words, shortest);
+        iff::append(data, plane);
+    }
+    return iff::chunk("BODY", data);
+}
+
 std::uint32_t camgOf(const Kind& kind) {
     return kind.colour == Colour::Ham         ? iff::kCamgHam
            : kind.colour == Colour::HalfBrite ? iff::kCamgHalfBrite
@@ -295,7 +357,7 @@ Made bitplanes(const Kind& kind, const Packing& packing, int size) {
         rows = iff::planarRows(size, size, kind.planes, values);
     }
     const Bytes body =
-        packing.code == 2 ? iff::verticalRunsBody(rows, size, kind.planes)
+        packing.code == 2 ? verticalRunsOf(rows, size, kind.planes)
                           : bodyOf(rows, packing.code == 1,
                                    chunky ? rows[0].size() : std::size_t(iff::planeRowBytes(size)));
     Bytes file = iff::form(kind.group, {iff::bmhd(unsigned(size), unsigned(size),
