@@ -3,7 +3,7 @@
 // file alone is compiled with AVX2 code generation; it is run only where the processor has AVX2.
 #include <immintrin.h>
 
-#include "decode/Simd128Ssse3.h"
+#include "decode/Simd128Sse41.h"
 #include "decode/SimdRows.h"
 
 namespace {
@@ -88,4 +88,4 @@ struct Avx2 {
 // 32-byte register into the high one measures slower than two 16-byte registers.
 extern const RowKernels kAvx2Kernels{simd::mergeIndexed<simd::Avx2>,
                                      simd::mergeTrueColour<simd::Avx2>,
-                                     simd::hamPlanar<simd::Ssse3>, simd::hamChunky<simd::Ssse3>};
+                                     simd::hamPlanar<simd::Sse41>, simd::hamChunky<simd::Sse41>};

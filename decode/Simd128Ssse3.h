@@ -14,7 +14,6 @@ struct Ssse3 : Sse2 {
     static constexpr bool kLookup = true;
 
     static Reg cmpeq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
-    static Reg addsu8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
     static Reg lookup16(Reg table, Reg index) { return _mm_shuffle_epi8(table, index); }
     static Reg broadcast16(const std::uint8_t* p) { return load(p); }
     // a where mask is set, else b.
@@ -25,18 +24,38 @@ struct Ssse3 : Sse2 {
 
     static bool none(Reg mask) { return _mm_movemask_epi8(mask) == 0; }
 
+    // Lookups in a 64-entry table held as four 16-byte registers: each quarter is looked up
+    // with the value's low four bits where the top two bits name it, and with a byte whose
+    // high bit is set (the lookup answers 0) elsewhere.
+    struct MapIndex {
+        Reg quarter[4];
+        explicit MapIndex(Reg value) {
+            for (int k = 0; k < 4; ++k)
+                quarter[k] = _mm_adds_epu8(xor_(value, set1(16 * k)), set1(0x70));
+        }
+        Reg find(const Reg (&table)[4]) const {
+            Reg found = _mm_shuffle_epi8(table[0], quarter[0]);
+            for (int k = 1; k < 4; ++k)
+                found = or_(found, _mm_shuffle_epi8(table[k], quarter[k]));
+            return found;
+        }
+    };
+
+    static Reg fill(Reg x, Reg set, Reg& carry) { return fillFrom<Ssse3>(x, set, carry); }
+
     // Each byte not in `set` takes the nearest set byte before it, or `carry` when there is
-    // none; `carry` becomes the last byte, in every byte.
-    static Reg fill(Reg x, Reg set, Reg& carry) {
-        // The place (1 to 16) of the last set byte at or before each byte; 0 where none is.
-        Reg at = and_(set, _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+    // none; `carry` becomes the last byte, in every byte. P supplies the blend.
+    template <class P> static Reg fillFrom(Reg x, Reg set, Reg& carry) {
+        // The place (0 to 15) of the last set byte at or before each byte; 0 where none is,
+        // and byte 0 holds the carry unless it is set itself.
+        Reg at = and_(set, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 1));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 2));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 4));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 8));
-        // Place 0 becomes index 0xFF, for which the shuffle answers 0.
-        const Reg found = _mm_shuffle_epi8(x, _mm_sub_epi8(at, set1(1)));
-        const Reg filled = blend(_mm_cmpeq_epi8(at, zero()), carry, found);
+        const Reg keep = or_(set, _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                 -1, -1, -1, -1));
+        const Reg filled = _mm_shuffle_epi8(P::blend(keep, x, carry), at);
         carry = _mm_shuffle_epi8(filled, set1(15));
         return filled;
     }

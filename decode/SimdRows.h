@@ -6,9 +6,9 @@
 // V provides: Reg and kBytes (the bytes of one register); load, zero, set1, and_, or_, xor_,
 // the unpacks, srli16<n> and slli16<n>; storeColumns (the eight registers of
 // interleaveColumns, in column order); storeBgr (blue, green and red registers in the order of
-// interleaveColumns). With kLookup, also what HAM needs: cmpeq, addsu8, lookup16 (a 16-entry
-// byte table per 16-byte lane), broadcast16, blend, none, fill (the last-setter scan), storeBgrRun
-// (kBytes consecutive pixels) and firstByte.
+// interleaveColumns). With kLookup, also what HAM needs: cmpeq, lookup16 (a 16-entry
+// byte table per 16-byte lane), MapIndex (lookups in 64-byte tables), broadcast16, blend, none,
+// fill (the last-setter scan), storeBgrRun (kBytes consecutive pixels) and firstByte.
 #pragma once
 
 #include <cstddef>
@@ -110,15 +110,13 @@ template <class V> struct HamState {
     typename V::Reg mapRed[4], mapGreen[4], mapBlue[4]; // the colour map, 16 entries a register
 };
 
+// The colour-map entries of `value`: 16 entries a register for HAM6, 64 (V::MapIndex) for HAM8.
 template <class V, int D>
 inline typename V::Reg mapLookup(const typename V::Reg (&table)[4], typename V::Reg value,
-                                 const typename V::Reg (&quarter)[4]) {
+                                 const typename V::MapIndex& index) {
     if (D == 4)
         return V::lookup16(table[0], value);
-    typename V::Reg found = V::lookup16(table[0], quarter[0]);
-    for (int k = 1; k < 4; ++k)
-        found = V::or_(found, V::lookup16(table[k], quarter[k]));
-    return found;
+    return index.find(table);
 }
 
 // One register of chunky bytes (value in the low D bits, code in the two above) to BGR.
@@ -138,20 +136,14 @@ inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t
                        V::fill(modified, redSet, s.red), out);
         return;
     }
-    // For a 64-entry map, the index into each 16-entry quarter: the value's low four bits in
-    // the quarter its top two bits name, and a byte with its high bit set (lookup answers 0)
-    // in the other three.
-    Reg quarter[4] = {value, value, value, value};
-    if (D == 6)
-        for (int k = 0; k < 4; ++k)
-            quarter[k] = V::addsu8(V::xor_(value, V::set1(16 * k)), V::set1(0x70));
+    const typename V::MapIndex index(value);
     const Reg blue =
-        V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapBlue, value, quarter), modified),
+        V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapBlue, value, index), modified),
                 V::or_(fromMap, blueSet), s.blue);
-    const Reg red = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapRed, value, quarter), modified),
+    const Reg red = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapRed, value, index), modified),
                             V::or_(fromMap, redSet), s.red);
     const Reg green =
-        V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapGreen, value, quarter), modified),
+        V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapGreen, value, index), modified),
                 V::or_(fromMap, greenSet), s.green);
     V::storeBgrRun(blue, green, red, out);
 }

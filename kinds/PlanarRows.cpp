@@ -29,6 +29,14 @@ class PlanarRows final : public RowSource {
         if (plan_.output.bitsPerSample == 1)
             return readStoredRow(window_, compressed, plan_.storedRowBytes, destination,
                                  plan_.pixelRowBytes);
+        // A plain row is converted where it lies in the input, once its bytes are valid.
+        if (!compressed) {
+            if (!window_.ensureAvailable(std::uint32_t(plan_.storedRowBytes)))
+                return IDP_ERR_READ;
+            const std::uint8_t* planes = window_.readPos;
+            window_.advance(std::uint32_t(plan_.storedRowBytes));
+            return converter_.convert(planes, row, destination);
+        }
         const IdpResult read = readStoredRow(window_, compressed, plan_.storedRowBytes,
                                              planes_.get(), plan_.bodyRowBytes);
         if (read != IDP_OK)
