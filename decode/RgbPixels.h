@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "decode/DecodePlan.h"
 #include "iff/PictureHeader.h"
@@ -17,6 +18,23 @@ struct Bgr {
 
 // `count` pixels of one colour.
 void fillBgr(std::uint8_t* out, std::size_t count, Bgr colour);
+
+// A colour as one word, blue in the low byte, then green and red.
+inline std::uint32_t packBgr(Bgr colour) {
+    return std::uint32_t(colour.b) | std::uint32_t(colour.g) << 8 | std::uint32_t(colour.r) << 16;
+}
+
+// Eight pixels of the packed colour `bgr`, 24 bytes in three 8-byte stores: a short run costs
+// no call and no branch on its length where the row has room for eight pixels; those past the
+// run belong to the row's next runs, which rewrite them.
+inline void putEightBgr(std::uint8_t* out, std::uint32_t bgr) {
+    // Copies of a 24-bit value placed 24 bits apart do not overlap, so each product is the
+    // value repeated along the word.
+    const std::uint64_t v = bgr;
+    const std::uint64_t words[3] = {v * 0x0001000001000001u, v >> 16 | v * 0x0100000100000100u,
+                                    v >> 8 | v * 0x0000010000010000u};
+    std::memcpy(out, words, sizeof words);
+}
 
 // Where a stored pixel keeps its red, green and blue samples, in bytes from its start.
 struct RgbOffsets {

@@ -4,6 +4,7 @@
 // green and blue are found by their element types; alpha, straight or premultiplied, is not
 // shown: colours are given as stored, which for premultiplied alpha is the picture composited
 // over black. A TVPaint project shows its first layer, the first DBOD.
+#include <cstring>
 #include <new>
 
 #include "decode/ChunkStream.h"
@@ -161,6 +162,11 @@ class DeepPixels final : public RowSource {
         std::uint32_t x = 0;
         while (x < width_) {
             if (left_ == 0) {
+                x = readRunMiddle(destination, x);
+                if (x == width_)
+                    break;
+            }
+            if (left_ == 0) {
                 const IdpResult read = readControl();
                 if (read != IDP_OK)
                     return read;
@@ -181,6 +187,67 @@ class DeepPixels final : public RowSource {
             left_ -= count;
         }
         return IDP_OK;
+    }
+
+    // Runs from pixel `x` on, read in place while the host has already granted each whole;
+    // answers the pixel reached. A run that passes the row's end is cut there and its rest left
+    // under way, as the careful path would leave it.
+    std::uint32_t readRunMiddle(std::uint8_t* destination, std::uint32_t x) {
+        const std::uint8_t* const first = stream_.data();
+        const std::uint8_t* in = first;
+        const std::uint8_t* const end = in + stream_.ready();
+        // In locals: the row's stores could otherwise be taken to change them.
+        const std::size_t pixelBytes = layout_.pixelBytes;
+        const RgbOffsets at = layout_.at;
+        const bool narrow = layout_.sampleBytes == 1;
+        const std::uint32_t width = width_;
+        const auto bgr8 = [at](const std::uint8_t* pixel) {
+            return std::uint32_t(pixel[at.blue]) | std::uint32_t(pixel[at.green]) << 8 |
+                   std::uint32_t(pixel[at.red]) << 16;
+        };
+        while (x < width && in < end) {
+            const int control = static_cast<std::int8_t>(*in);
+            const bool literal = control >= 0;
+            const std::uint32_t count = std::uint32_t(literal ? control + 1 : 1 - control);
+            const std::uint32_t room = width - x;
+            const std::uint32_t placed = count < room ? count : room;
+            const std::size_t bytes = 1 + (literal ? placed : 1) * pixelBytes;
+            if (bytes > std::size_t(end - in))
+                break;
+            const std::uint8_t* pixels = in + 1;
+            std::uint8_t* out = destination + 3 * std::size_t(x);
+            in += bytes;
+            x += placed;
+            if (!narrow || (literal ? placed == room : placed > 8 || room < 8)) {
+                // Near the row's end, long repeats and 16-bit samples: exact writes.
+                if (literal) {
+                    convert(pixels, placed, out);
+                } else {
+                    std::uint8_t bgr[3];
+                    convert(pixels, 1, bgr);
+                    fillBgr(out, placed, {bgr[0], bgr[1], bgr[2]});
+                }
+            } else if (literal) { // a 4-byte store per pixel, its last byte the next pixel's
+                for (std::uint32_t i = 0; i < placed; ++i, pixels += pixelBytes, out += 3) {
+                    const std::uint32_t bgr = bgr8(pixels);
+                    std::memcpy(out, &bgr, 4);
+                }
+            } else {
+                putEightBgr(out, bgr8(pixels));
+            }
+            if (placed < count) {
+                left_ = count - placed;
+                literal_ = literal;
+                if (!literal) {
+                    std::uint8_t bgr[3];
+                    convert(in - pixelBytes, 1, bgr);
+                    repeated_ = {bgr[0], bgr[1], bgr[2]};
+                }
+                break;
+            }
+        }
+        stream_.take(std::uint32_t(in - first));
+        return x;
     }
 
     IdpResult readControl() {

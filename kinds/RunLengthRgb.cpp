@@ -28,10 +28,15 @@ class RunLengthRgb final : public RowSource {
         std::uint32_t x = 0;
         while (x < width_) {
             if (left_ == 0) {
-                const IdpResult read = readRecord();
-                if (read != IDP_OK)
-                    return read;
-                continue;
+                x = readMiddle(destination, x);
+                if (x == width_)
+                    break;
+                if (left_ == 0) {
+                    const IdpResult read = readRecord();
+                    if (read != IDP_OK)
+                        return read;
+                    continue;
+                }
             }
             const std::uint32_t count = left_ < width_ - x ? left_ : width_ - x;
             fillBgr(destination + 3 * std::size_t(x), count, colour_);
@@ -42,6 +47,81 @@ class RunLengthRgb final : public RowSource {
     }
 
   private:
+    // Pixels a short run is written as, whatever its length.
+    static constexpr std::uint32_t kShortRun = 8;
+
+    // Records from pixel `x` on, read in place where the host has already granted them whole and
+    // a short run cannot pass the row's end; answers the pixel reached. A long run that passes
+    // the row's end is left in the current run for the next row.
+    std::uint32_t readMiddle(std::uint8_t* destination, std::uint32_t x) {
+        if (width_ - x <= kShortRun)
+            return x;
+        const std::uint8_t* const first = stream_.data();
+        const std::uint8_t* const end = first + stream_.ready();
+        std::uint8_t* const out = destination + 3 * std::size_t(x);
+        std::uint8_t* const rowEnd = destination + 3 * std::size_t(width_);
+        Middle middle{first, out};
+        if (wide_)
+            runMiddle<true>(middle, end, rowEnd);
+        else
+            runMiddle<false>(middle, end, rowEnd);
+        stream_.take(std::uint32_t(middle.in - first));
+        return std::uint32_t((middle.out - destination) / 3);
+    }
+
+    struct Middle {
+        const std::uint8_t* in;
+        std::uint8_t* out;
+    };
+
+    template <bool kWide>
+    void runMiddle(Middle& at, const std::uint8_t* end, std::uint8_t* rowEnd) {
+        // The longest record, with both extensions of its count.
+        constexpr std::size_t kLongest = kWide ? 7 : 5;
+        const std::uint8_t* in = at.in;
+        std::uint8_t* out = at.out;
+        std::uint8_t* const shortLimit = rowEnd - 3 * kShortRun;
+        while (out < shortLimit && std::size_t(end - in) >= kLongest) {
+            std::uint32_t bgr, count;
+            if (kWide) {
+                const std::uint32_t record = readBe32(in);
+                bgr = record >> 8;
+                count = record & 0x7Fu;
+                in += 4;
+            } else {
+                const std::uint32_t word = readBe16(in);
+                const std::uint32_t spread =
+                    (word >> 4 & 15u) | (word >> 8 & 15u) << 8 | (word >> 12) << 16;
+                bgr = spread << 4 | spread;
+                count = word & 7u;
+                in += 2;
+            }
+            if (count == 0) {
+                count = *in++;
+                if (count == 0) {
+                    count = readBe16(in);
+                    in += 2;
+                }
+            }
+            if (count <= kShortRun) {
+                putEightBgr(out, bgr);
+                out += 3 * count;
+                continue;
+            }
+            const Bgr colour{std::uint8_t(bgr), std::uint8_t(bgr >> 8), std::uint8_t(bgr >> 16)};
+            const std::size_t room = std::size_t(rowEnd - out) / 3;
+            const std::size_t placed = count < room ? count : room;
+            fillBgr(out, placed, colour);
+            out += 3 * placed;
+            if (placed < count) {
+                left_ = count - std::uint32_t(placed);
+                colour_ = colour;
+                break;
+            }
+        }
+        at = {in, out};
+    }
+
     // The next record's colour and count. A count that comes out 0 even after both extensions
     // is an empty run, passed over as netpbm does.
     IdpResult readRecord() {

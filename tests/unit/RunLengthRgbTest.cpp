@@ -198,4 +198,15 @@ TEST(RunLengthRgb, FormDecidesCompressionRefuses) {
     EXPECT_EQ(ham.pageRows, (std::vector<Bytes>(2, Bytes{51, 34, 17, 51, 34, 17, 0, 0})));
 }
 
+// Rows wide enough that most records are read in place from the bytes already granted: the
+// records cut where the file stops, in each count form, and runs crossing rows.
+TEST(RunLengthRgb, StopsWhereTheFileStops) {
+    using truecolour::Recipe;
+    for (const Recipe& r : {Recipe{"RGBN", 41, 4, 4, {}, 21},
+                            Recipe{"RGBN", 37, 3, 4, {}, 22, CountForm::Byte},
+                            Recipe{"RGB8", 43, 4, 4, {}, 23},
+                            Recipe{"RGB8", 29, 3, 4, {}, 24, CountForm::Word}})
+        truecolour::expectStopsWhereFileStops(truecolour::make(r));
+}
+
 } // namespace

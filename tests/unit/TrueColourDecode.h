@@ -72,9 +72,10 @@ inline void decodeSteps(ImageHandle handle, const NativeHost& host, Decoded& out
 // Opens the file and decodes it row by row first (so that the host's grants show what each
 // step asked for), then as a whole page.
 inline Decoded decode(const Bytes& file,
-                      NativeHost::Delivery delivery = NativeHost::Delivery::Exact) {
+                      NativeHost::Delivery delivery = NativeHost::Delivery::Exact,
+                      std::uint32_t refuseLimit = 0) {
     Decoded out;
-    NativeHost host(file, delivery);
+    NativeHost host(file, delivery, refuseLimit);
     ImageHandle handle = nullptr;
     out.open = IDP_OpenImage(&host.source, &handle);
     if (handle == nullptr)
@@ -99,6 +100,31 @@ inline void expectDecodes(const Picture& p, NativeHost::Delivery delivery) {
     EXPECT_EQ(d.stepRows, rows);
     if (delivery == NativeHost::Delivery::Exact) {
         EXPECT_EQ(d.grantedAfterStep, p.rowEnds);
+    }
+}
+
+// The file arriving only up to each byte of its pixel data in turn: the rows whose bytes have
+// all arrived decode as from the whole file, wherever a run or record is cut, and the next row
+// answers a read error, both ways.
+inline void expectStopsWhereFileStops(const Picture& p) {
+    SCOPED_TRACE(p.name);
+    const std::vector<Bytes> rows = dibRows(p);
+    for (std::uint32_t limit = p.dataStart; limit < p.rowEnds.back(); ++limit) {
+        SCOPED_TRACE(limit);
+        std::size_t whole = 0;
+        while (whole < p.rowEnds.size() && p.rowEnds[whole] <= limit)
+            ++whole;
+        const Decoded d = decode(p.file, NativeHost::Delivery::RefusePast, limit);
+        ASSERT_EQ(d.open, IDP_OK);
+        ASSERT_EQ(d.start, IDP_OK);
+        std::vector<IdpResult> steps(whole, IDP_OK);
+        steps.push_back(IDP_ERR_READ);
+        EXPECT_EQ(d.steps, steps);
+        EXPECT_EQ(d.stepRows, std::vector<Bytes>(rows.begin(), rows.begin() + long(whole)));
+        EXPECT_EQ(d.page, IDP_ERR_READ);
+        ASSERT_EQ(d.pageRows.size(), rows.size());
+        EXPECT_EQ(std::vector<Bytes>(d.pageRows.begin(), d.pageRows.begin() + long(whole)),
+                  std::vector<Bytes>(rows.begin(), rows.begin() + long(whole)));
     }
 }
 
