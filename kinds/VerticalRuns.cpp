@@ -43,10 +43,10 @@ IdpResult walkPlane(const std::uint8_t* data, std::uint32_t size, std::int64_t h
     if (commandEnd < 2 || commandEnd > size)
         return IDP_ERR_BAD_DATA; // the commands pass the chunk's end
     const std::int64_t total = height * columns;
-    std::uint32_t stream = commandEnd;                       // the next word's offset
-    std::uint32_t wordsLeft = (size - commandEnd) / 2;       // words from there on
-    std::int64_t placed = 0;                                 // words the commands so far place
-    std::int64_t nextHead = 0;                               // the next column head to keep
+    std::uint32_t stream = commandEnd;                 // the next word's offset
+    std::uint32_t wordsLeft = (size - commandEnd) / 2; // words from there on
+    std::int64_t placed = 0;                           // words the commands so far place
+    std::int64_t nextHead = 0;                         // the next column head to keep
     for (std::uint32_t i = 2; i < commandEnd && placed < total; ++i) {
         const int command = static_cast<std::int8_t>(data[i]);
         const bool repeat = command >= 1;
@@ -164,8 +164,7 @@ class VerticalRuns final : public RowSource {
         const std::int32_t inBatch = std::int32_t(row % batch_.rows);
         if (inBatch == 0) {
             const std::int64_t rowsLeft = header_.info.height - std::int64_t(row);
-            const std::int32_t rows =
-                std::int32_t(rowsLeft < batch_.rows ? rowsLeft : batch_.rows);
+            const std::int32_t rows = std::int32_t(rowsLeft < batch_.rows ? rowsLeft : batch_.rows);
             for (std::int32_t plane = 0; plane < plan_.planesRead; ++plane)
                 takeRows(data_[plane],
                          columns_.get() + std::size_t(plane) * std::size_t(columnCount_),
@@ -220,9 +219,9 @@ class VerticalRuns final : public RowSource {
     const DecodePlan& plan_;
     const std::int32_t columnCount_; // word columns of each plane
     const Batch batch_;
-    std::unique_ptr<std::uint8_t[]> rows_;          // a batch of rows of the planes read
-    std::unique_ptr<Column[]> columns_;             // where each column of each plane stands
-    std::unique_ptr<const std::uint8_t*[]> data_;   // each plane's VDAT data
+    std::unique_ptr<std::uint8_t[]> rows_;        // a batch of rows of the planes read
+    std::unique_ptr<Column[]> columns_;           // where each column of each plane stands
+    std::unique_ptr<const std::uint8_t*[]> data_; // each plane's VDAT data
     PlaneConverter converter_;
     bool inFile_ = false;
     bool walked_ = false;

@@ -271,9 +271,8 @@ TEST(VerticalRuns, ColumnsGoOnWhereTheyStopped) {
             append(body, plane.vdat());
         std::vector<Rgb> colours = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
         colours.resize(std::size_t(1) << planes);
-        const Bytes file =
-            form("ILBM", {bmhd(unsigned(c.width), unsigned(c.height), planes, 0, 2),
-                          cmap(colours), chunk("BODY", body)});
+        const Bytes file = form("ILBM", {bmhd(unsigned(c.width), unsigned(c.height), planes, 0, 2),
+                                         cmap(colours), chunk("BODY", body)});
         const std::size_t height = std::size_t(c.height);
         for (const PlaneRuns& plane : c.planes)
             ASSERT_GE(plane.placed.size(), std::size_t(c.width + 15) / 16 * height);
