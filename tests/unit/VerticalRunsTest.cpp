@@ -186,6 +186,117 @@ TEST(VerticalRuns, TallPictureRowsComeFromOneExpansion) {
     EXPECT_EQ(got.granted.back(), file.size());
 }
 
+// A plane written run by run, with the words it places in column order beside it.
+struct PlaneRuns {
+    Bytes commands, data;
+    std::vector<unsigned> placed;
+
+    void repeat(unsigned n, unsigned word, bool counted = false) {
+        command(counted ? 1 : int(n), counted, n);
+        append(data, be16(word));
+        placed.insert(placed.end(), n, word);
+    }
+    void literal(unsigned n, unsigned first, bool counted = false) {
+        command(counted ? 0 : -int(n), counted, n);
+        for (unsigned k = 0; k < n; ++k) {
+            append(data, be16((first + 7 * k) & 0xFFFF));
+            placed.push_back((first + 7 * k) & 0xFFFF);
+        }
+    }
+    // Counted commands that place nothing: a literal of none, a repeat of none with its word.
+    void nothing() {
+        command(0, true, 0);
+        command(1, true, 0);
+        append(data, be16(0xDEAD));
+    }
+    Bytes vdat() const { return chunk("VDAT", vdatData(commands, data)); }
+
+  private:
+    void command(int code, bool counted, unsigned n) {
+        commands.push_back(std::uint8_t(code));
+        if (counted)
+            append(data, be16(n));
+    }
+};
+
+// Each column goes on from where the row before left it: runs longer than several rows cross
+// column heads and the rows taken together, commands placing nothing fall inside columns and
+// on their heads, and the widest picture has a column for every 16 of its 65535 pixels.
+TEST(VerticalRuns, ColumnsGoOnWhereTheyStopped) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<PlaneRuns> planes;
+    };
+    std::vector<Case> cases;
+    {
+        PlaneRuns whole;
+        whole.repeat(3 * 37, 0x8001, true);
+        cases.push_back({"one repeat fills every column", 48, 37, {whole}});
+    }
+    {
+        PlaneRuns literal;
+        literal.literal(3 * 37, 0x1357, true);
+        cases.push_back({"one literal fills every column", 48, 37, {literal}});
+    }
+    {
+        PlaneRuns mixed;
+        mixed.repeat(40, 0xAAAA);
+        mixed.nothing();
+        mixed.literal(30, 0x0102);
+        mixed.nothing();
+        mixed.repeat(3, 0x0FF0);
+        mixed.nothing();
+        mixed.literal(1, 0x4242);
+        mixed.nothing(); // at the head of the last column
+        mixed.literal(20, 0x7777, true);
+        mixed.repeat(100, 0x5555); // cut at the plane's end
+        PlaneRuns second;
+        second.literal(74, 0x2000, true);
+        second.nothing();
+        second.repeat(37, 0xF00F, true);
+        cases.push_back({"runs crossing heads, commands placing nothing", 48, 37, {mixed, second}});
+    }
+    {
+        PlaneRuns wide;
+        wide.literal(65535, 0x0001, true);
+        wide.repeat(4096 * 20 - 65535, 0xC3C3, true);
+        cases.push_back({"65535 wide", 65535, 20, {wide}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned planes = unsigned(c.planes.size());
+        Bytes body;
+        for (const PlaneRuns& plane : c.planes)
+            append(body, plane.vdat());
+        std::vector<Rgb> colours = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+        colours.resize(std::size_t(1) << planes);
+        const Bytes file = form("ILBM", {bmhd(unsigned(c.width), unsigned(c.height), planes, 0, 2),
+                                         cmap(colours), chunk("BODY", body)});
+        const std::size_t height = std::size_t(c.height);
+        for (const PlaneRuns& plane : c.planes)
+            ASSERT_GE(plane.placed.size(), std::size_t(c.width + 15) / 16 * height);
+        const std::size_t pixelBytes = planes == 1 ? (std::size_t(c.width) + 7) / 8 : c.width;
+        const steps::Decoded got = steps::decode(file, pixelBytes, NativeHost::Delivery::Exact);
+        ASSERT_EQ(got.last, IDP_OK);
+        ASSERT_EQ(got.rows.size(), height);
+        for (std::size_t y = 0; y < height; ++y) {
+            // A 1-bit row holds the plane's bytes as they are, the pad pixels included.
+            Bytes expected(pixelBytes, 0);
+            for (std::size_t x = 0; x < (planes == 1 ? 8 * pixelBytes : pixelBytes); ++x)
+                for (unsigned p = 0; p < planes; ++p) {
+                    const unsigned word = c.planes[p].placed[x / 16 * height + y];
+                    const unsigned bit = (word >> (15 - x % 16)) & 1u;
+                    if (planes == 1)
+                        expected[x / 8] = std::uint8_t(expected[x / 8] | bit << (7 - x % 8));
+                    else
+                        expected[x] = std::uint8_t(expected[x] | bit << p);
+                }
+            ASSERT_EQ(got.rows[y], expected) << "row " << y;
+        }
+    }
+}
+
 std::size_t allocatedBytes() {
 #ifdef QUORVANE_COUNTS_ALLOCATIONS
     return __sanitizer_get_current_allocated_bytes();
