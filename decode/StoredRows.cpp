@@ -1,5 +1,7 @@
 #include "decode/StoredRows.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace {
@@ -77,37 +79,40 @@ void putFill(std::uint8_t* to, std::size_t room, std::uint8_t fill, std::size_t 
 // The longest run: every run of the row's middle is handled with no check of its own where more
 // bytes than this are granted, and at least this many are left and kept.
 constexpr std::int32_t kLongestRun = 128;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
 
-std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
+// The middle's 16-byte pieces are SSE2 registers: at 32 bits a 64-bit integer would be split into
+// two 32-bit moves, and a fill value built from two halves would be reloaded whole.
+__m128i loadPiece(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-void store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+void storePiece(std::uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // One run at `in` (its control byte) to `out`, the longest run's bytes being readable after the
-// control byte and writable at `out`: the first 32 bytes are written whatever the run's length
-// and kind, so that short runs take no branch on either, and longer ones in 16-byte pieces;
-// answers the run's output length and moves `in` past the run. The control byte -128 is not a
-// run and never reaches here.
+// control byte and writable at `out`: the first 32 bytes are written whatever the run's length,
+// so that short runs take no branch on it, and longer ones in 16-byte pieces; answers the run's
+// output length and moves `in` past the run. The control byte -128 is not a run and never
+// reaches here.
 std::int32_t expandRun(const std::uint8_t*& in, std::uint8_t* out) {
     const int control = static_cast<std::int8_t>(in[0]);
-    const bool literal = control >= 0;
-    const std::int32_t count = literal ? control + 1 : 1 - control;
-    const std::uint64_t fill = in[1] * kEveryByte;
-    for (int i = 0; i < 32; i += 8)
-        store64(out + i, literal ? load64(in + 1 + i) : fill);
-    if (count > 32 && literal)
+    if (control >= 0) {
+        const std::int32_t count = control + 1;
+        storePiece(out, loadPiece(in + 1));
+        storePiece(out + 16, loadPiece(in + 17));
         for (std::int32_t i = 32; i < count; i += 16)
-            std::memcpy(out + i, in + 1 + i, 16);
-    else
-        for (std::int32_t i = 32; i < count; i += 16) {
-            store64(out + i, fill);
-            store64(out + i + 8, fill);
-        }
-    in += literal ? count + 1 : 2;
+            storePiece(out + i, loadPiece(in + 1 + i));
+        in += count + 1;
+        return count;
+    }
+    const std::int32_t count = 1 - control;
+    const __m128i fill = _mm_set1_epi32(int(in[1] * 0x01010101u));
+    storePiece(out, fill);
+    storePiece(out + 16, fill);
+    for (std::int32_t i = 32; i < count; i += 16)
+        storePiece(out + i, fill);
+    in += 2;
     return count;
 }
 
