@@ -46,6 +46,43 @@ class RunInput {
     const std::uint8_t* end_ = nullptr;
 };
 
+// Runs are written in 16-byte pieces held in SSE2 registers: at 32 bits a 64-bit integer would
+// be split into two 32-bit moves, a fill value built from two halves would be reloaded whole, and
+// a piece kept in an array on the stack would have the stack realigned, taking a register.
+__m128i loadPiece(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+void storePiece(std::uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+__m128i fillPiece(std::uint8_t fill) { return _mm_set1_epi32(int(fill * 0x01010101u)); }
+
+// A plain row's `count` bytes: whole pieces, four at a time, and a last piece that ends with the
+// row (overlapping the one before it), so that nothing outside the row is read or written. The
+// DLL's memcpy is a call into the system's C library, as slow as this loop is fast on rows of a
+// few hundred bytes.
+void copyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count < 16) {
+        std::memcpy(to, from, count);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m128i a = loadPiece(from + i), b = loadPiece(from + i + 16);
+        const __m128i c = loadPiece(from + i + 32), d = loadPiece(from + i + 48);
+        storePiece(to + i, a);
+        storePiece(to + i + 16, b);
+        storePiece(to + i + 32, c);
+        storePiece(to + i + 48, d);
+    }
+    for (; i + 16 <= count; i += 16)
+        storePiece(to + i, loadPiece(from + i));
+    if (i < count)
+        storePiece(to + count - 16, loadPiece(from + count - 16));
+}
+
 constexpr std::size_t kPiece = 16;
 
 std::size_t wholePieces(std::size_t n) { return (n + kPiece - 1) / kPiece * kPiece; }
@@ -61,7 +98,7 @@ void putLiteral(std::uint8_t* to, std::size_t room, const std::uint8_t* from, st
         return;
     }
     for (std::size_t i = 0; i < pieces; i += kPiece)
-        std::memcpy(to + i, from + i, kPiece);
+        storePiece(to + i, loadPiece(from + i));
 }
 
 void putFill(std::uint8_t* to, std::size_t room, std::uint8_t fill, std::size_t count) {
@@ -70,25 +107,14 @@ void putFill(std::uint8_t* to, std::size_t room, std::uint8_t fill, std::size_t 
         std::memset(to, fill, count);
         return;
     }
-    std::uint8_t piece[kPiece];
-    std::memset(piece, fill, kPiece);
+    const __m128i piece = fillPiece(fill);
     for (std::size_t i = 0; i < pieces; i += kPiece)
-        std::memcpy(to + i, piece, kPiece);
+        storePiece(to + i, piece);
 }
 
 // The longest run: every run of the row's middle is handled with no check of its own where more
 // bytes than this are granted, and at least this many are left and kept.
 constexpr std::int32_t kLongestRun = 128;
-
-// The middle's 16-byte pieces are SSE2 registers: at 32 bits a 64-bit integer would be split into
-// two 32-bit moves, and a fill value built from two halves would be reloaded whole.
-__m128i loadPiece(const std::uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-void storePiece(std::uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
 
 // One run at `in` (its control byte) to `out`, the longest run's bytes being readable after the
 // control byte and writable at `out`: the first 32 bytes are written whatever the run's length,
@@ -107,7 +133,7 @@ std::int32_t expandRun(const std::uint8_t*& in, std::uint8_t* out) {
         return count;
     }
     const std::int32_t count = 1 - control;
-    const __m128i fill = _mm_set1_epi32(int(in[1] * 0x01010101u));
+    const __m128i fill = fillPiece(in[1]);
     storePiece(out, fill);
     storePiece(out + 16, fill);
     for (std::int32_t i = 32; i < count; i += 16)
@@ -141,7 +167,7 @@ IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBy
         return expandByteRun1(window, rowBytes, target, keep);
     if (!window.ensureAvailable(std::uint32_t(rowBytes)))
         return IDP_ERR_READ;
-    std::memcpy(target, window.readPos, std::size_t(keep));
+    copyRow(target, window.readPos, std::size_t(keep));
     window.advance(std::uint32_t(rowBytes));
     return IDP_OK;
 }
