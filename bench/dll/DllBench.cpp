@@ -3,7 +3,8 @@
 // native figures that quorvane_bench wrote into DIR/native.tsv, with the floors of the whole
 // page under Wine: memcpy of the block's bytes between two buffers already touched, and a
 // fresh GlobalAlloc block of that size written once and freed (the page faults every large
-// block costs here). --only times the pictures whose name contains TEXT.
+// block costs here), and the bound they set on one thread: the rows' own time plus the fresh
+// block's. --only times the pictures whose name contains TEXT.
 //
 //   quorvane_dllbench Quorvane.dll DIR [REPS] [--only TEXT]
 #include <windows.h>
@@ -177,13 +178,14 @@ int main(int argc, char** argv) {
                 "block cleared when allocated); memcpy and fresh: the whole page's floors under "
                 "Wine, the block's bytes copied between two touched buffers, and a new "
                 "GlobalAlloc block written once and freed; floor: page against the slower of "
-                "the two.\n\n",
+                "the two; bound: the rows' time and the fresh block's added, what one thread "
+                "can reach when every page of the block is new.\n\n",
                 reps);
-    std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %7s | %8s | %8s | %6s\n",
+    std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %7s | %8s | %8s | %8s | %6s\n",
                 "picture", "page", "native", "ratio", "watched", "memcpy", "fresh", "floor",
-                "rows", "native", "ratio");
+                "bound", "rows", "native", "ratio");
     std::printf("|----------------------------|----------|----------|--------|----------|------"
-                "----|----------|---------|----------|----------|-------\n");
+                "----|----------|---------|----------|----------|----------|-------\n");
     for (const Figures& n : native) {
         if (n.picture.find(only) == std::string::npos)
             continue;
@@ -203,11 +205,13 @@ int main(int argc, char** argv) {
         const double copy = megapixels / copySeconds(blockBytes, reps);
         const double fresh = megapixels / freshSeconds(blockBytes, reps);
         const double rows = megapixels / bestSeconds(reps, [&] { return rowByRow(plugIn, file); });
-        std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %7s | %8s | %8s | %6s\n",
+        const double bound = rows > 0 && fresh > 0 ? 1 / (1 / rows + 1 / fresh) : 0;
+        std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %7s | %8s | %8s | %8s | %6s\n",
                     n.picture.c_str(), figure(page).c_str(), figure(n.page).c_str(),
                     figure(n.page / page).c_str(), figure(watched).c_str(), figure(copy).c_str(),
                     figure(fresh).c_str(), percent(100 * page / std::min(copy, fresh)).c_str(),
-                    figure(rows).c_str(), figure(n.rows).c_str(), figure(n.rows / rows).c_str());
+                    figure(bound).c_str(), figure(rows).c_str(), figure(n.rows).c_str(),
+                    figure(n.rows / rows).c_str());
         std::fflush(stdout);
     }
     return 0;
