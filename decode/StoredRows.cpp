@@ -90,11 +90,12 @@ std::size_t wholePieces(std::size_t n) { return (n + kPiece - 1) / kPiece * kPie
 // A run's bytes at `to`, in whole 16-byte pieces when `room` bytes may be written there and
 // (for a literal) `readable` read: a short run then costs a store or two instead of a call.
 // Bytes a last piece writes past the run belong to the row's next runs, which rewrite them.
+// Without that room, the run ends with a piece that ends with it.
 void putLiteral(std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t readable,
                 std::size_t count) {
     const std::size_t pieces = wholePieces(count);
     if (pieces > room || pieces > readable) {
-        std::memcpy(to, from, count);
+        copyRow(to, from, count);
         return;
     }
     for (std::size_t i = 0; i < pieces; i += kPiece)
@@ -102,14 +103,20 @@ void putLiteral(std::uint8_t* to, std::size_t room, const std::uint8_t* from, st
 }
 
 void putFill(std::uint8_t* to, std::size_t room, std::uint8_t fill, std::size_t count) {
+    const __m128i piece = fillPiece(fill);
     const std::size_t pieces = wholePieces(count);
-    if (pieces > room) {
+    if (pieces <= room) {
+        for (std::size_t i = 0; i < pieces; i += kPiece)
+            storePiece(to + i, piece);
+        return;
+    }
+    if (count < kPiece) {
         std::memset(to, fill, count);
         return;
     }
-    const __m128i piece = fillPiece(fill);
-    for (std::size_t i = 0; i < pieces; i += kPiece)
+    for (std::size_t i = 0; i + kPiece < count; i += kPiece)
         storePiece(to + i, piece);
+    storePiece(to + count - kPiece, piece);
 }
 
 // The longest run: every run of the row's middle is handled with no check of its own where more
