@@ -115,7 +115,8 @@ void describeRows(const PictureHeader& header, const DecodePlan& plan, DecodeSta
 IdpResult writeStep(const DecodePlan& plan, RowProgress progress, std::uint8_t* rowBuffer,
                     RowBand& band) {
     const std::int32_t row = progress.nextRow;
-    SetRect(&band.rowRect, 0, row, plan.output.width, row + 1);
+    // Filled here rather than by SetRect: a call into another DLL for every row.
+    band.rowRect = RECT{0, row, plan.output.width, row + 1};
     band.rowPixels = rowBuffer;
     band.rowsDone = row + 1;
     band.rowsTotal = plan.output.height;

@@ -1,5 +1,7 @@
 #include "decode/StoredRows.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace {
@@ -44,6 +46,43 @@ class RunInput {
     const std::uint8_t* end_ = nullptr;
 };
 
+// Runs are written in 16-byte pieces held in SSE2 registers: at 32 bits a 64-bit integer would
+// be split into two 32-bit moves, a fill value built from two halves would be reloaded whole, and
+// a piece kept in an array on the stack would have the stack realigned, taking a register.
+__m128i loadPiece(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+void storePiece(std::uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+__m128i fillPiece(std::uint8_t fill) { return _mm_set1_epi32(int(fill * 0x01010101u)); }
+
+// A plain row's `count` bytes: whole pieces, four at a time, and a last piece that ends with the
+// row (overlapping the one before it), so that nothing outside the row is read or written. The
+// DLL's memcpy is a call into the system's C library, as slow as this loop is fast on rows of a
+// few hundred bytes.
+void copyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count < 16) {
+        std::memcpy(to, from, count);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m128i a = loadPiece(from + i), b = loadPiece(from + i + 16);
+        const __m128i c = loadPiece(from + i + 32), d = loadPiece(from + i + 48);
+        storePiece(to + i, a);
+        storePiece(to + i + 16, b);
+        storePiece(to + i + 32, c);
+        storePiece(to + i + 48, d);
+    }
+    for (; i + 16 <= count; i += 16)
+        storePiece(to + i, loadPiece(from + i));
+    if (i < count)
+        storePiece(to + count - 16, loadPiece(from + count - 16));
+}
+
 constexpr std::size_t kPiece = 16;
 
 std::size_t wholePieces(std::size_t n) { return (n + kPiece - 1) / kPiece * kPiece; }
@@ -51,63 +90,62 @@ std::size_t wholePieces(std::size_t n) { return (n + kPiece - 1) / kPiece * kPie
 // A run's bytes at `to`, in whole 16-byte pieces when `room` bytes may be written there and
 // (for a literal) `readable` read: a short run then costs a store or two instead of a call.
 // Bytes a last piece writes past the run belong to the row's next runs, which rewrite them.
+// Without that room, the run ends with a piece that ends with it.
 void putLiteral(std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t readable,
                 std::size_t count) {
     const std::size_t pieces = wholePieces(count);
     if (pieces > room || pieces > readable) {
-        std::memcpy(to, from, count);
+        copyRow(to, from, count);
         return;
     }
     for (std::size_t i = 0; i < pieces; i += kPiece)
-        std::memcpy(to + i, from + i, kPiece);
+        storePiece(to + i, loadPiece(from + i));
 }
 
 void putFill(std::uint8_t* to, std::size_t room, std::uint8_t fill, std::size_t count) {
+    const __m128i piece = fillPiece(fill);
     const std::size_t pieces = wholePieces(count);
-    if (pieces > room) {
+    if (pieces <= room) {
+        for (std::size_t i = 0; i < pieces; i += kPiece)
+            storePiece(to + i, piece);
+        return;
+    }
+    if (count < kPiece) {
         std::memset(to, fill, count);
         return;
     }
-    std::uint8_t piece[kPiece];
-    std::memset(piece, fill, kPiece);
-    for (std::size_t i = 0; i < pieces; i += kPiece)
-        std::memcpy(to + i, piece, kPiece);
+    for (std::size_t i = 0; i + kPiece < count; i += kPiece)
+        storePiece(to + i, piece);
+    storePiece(to + count - kPiece, piece);
 }
 
 // The longest run: every run of the row's middle is handled with no check of its own where more
 // bytes than this are granted, and at least this many are left and kept.
 constexpr std::int32_t kLongestRun = 128;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
-
-std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-void store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 // One run at `in` (its control byte) to `out`, the longest run's bytes being readable after the
-// control byte and writable at `out`: the first 32 bytes are written whatever the run's length
-// and kind, so that short runs take no branch on either, and longer ones in 16-byte pieces;
-// answers the run's output length and moves `in` past the run. The control byte -128 is not a
-// run and never reaches here.
+// control byte and writable at `out`: the first 32 bytes are written whatever the run's length,
+// so that short runs take no branch on it, and longer ones in 16-byte pieces; answers the run's
+// output length and moves `in` past the run. The control byte -128 is not a run and never
+// reaches here.
 std::int32_t expandRun(const std::uint8_t*& in, std::uint8_t* out) {
     const int control = static_cast<std::int8_t>(in[0]);
-    const bool literal = control >= 0;
-    const std::int32_t count = literal ? control + 1 : 1 - control;
-    const std::uint64_t fill = in[1] * kEveryByte;
-    for (int i = 0; i < 32; i += 8)
-        store64(out + i, literal ? load64(in + 1 + i) : fill);
-    if (count > 32 && literal)
+    if (control >= 0) {
+        const std::int32_t count = control + 1;
+        storePiece(out, loadPiece(in + 1));
+        storePiece(out + 16, loadPiece(in + 17));
         for (std::int32_t i = 32; i < count; i += 16)
-            std::memcpy(out + i, in + 1 + i, 16);
-    else
-        for (std::int32_t i = 32; i < count; i += 16) {
-            store64(out + i, fill);
-            store64(out + i + 8, fill);
-        }
-    in += literal ? count + 1 : 2;
+            storePiece(out + i, loadPiece(in + 1 + i));
+        in += count + 1;
+        return count;
+    }
+    const std::int32_t count = 1 - control;
+    const __m128i fill = fillPiece(in[1]);
+    storePiece(out, fill);
+    storePiece(out + 16, fill);
+    for (std::int32_t i = 32; i < count; i += 16)
+        storePiece(out + i, fill);
+    in += 2;
     return count;
 }
 
@@ -136,7 +174,7 @@ IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBy
         return expandByteRun1(window, rowBytes, target, keep);
     if (!window.ensureAvailable(std::uint32_t(rowBytes)))
         return IDP_ERR_READ;
-    std::memcpy(target, window.readPos, std::size_t(keep));
+    copyRow(target, window.readPos, std::size_t(keep));
     window.advance(std::uint32_t(rowBytes));
     return IDP_OK;
 }

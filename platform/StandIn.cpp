@@ -38,13 +38,6 @@ HGLOBAL GlobalFree(HGLOBAL block) {
     return nullptr;
 }
 
-int SetRect(RECT* rect, int left, int top, int right, int bottom) {
-    if (rect == nullptr)
-        return 0;
-    *rect = RECT{left, top, right, bottom};
-    return 1;
-}
-
 LPSTR lstrcpyA(LPSTR to, LPCSTR from) { return std::strcpy(to, from); }
 
 int LoadStringA(HINSTANCE, UINT, LPSTR buffer, int bufferSize) {

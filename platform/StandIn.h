@@ -26,7 +26,6 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 void* GlobalLock(HGLOBAL block);
 int GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
-int SetRect(RECT* rect, int left, int top, int right, int bottom);
 LPSTR lstrcpyA(LPSTR to, LPCSTR from);
 // What the stand-in's global memory has been asked for, kept as Windows keeps its own heap's
 // books, so that tests can count allocation attempts and the blocks still held.

@@ -1,12 +1,18 @@
 // The DLL bench host: times the benchmark's pictures through the real plug-in (whole page and
 // row by row, the whole file valid, best of REPS after a warm-up) and prints them beside the
-// native figures that quorvane_bench wrote into DIR/native.tsv.
+// native figures that quorvane_bench wrote into DIR/native.tsv, with the floors of the whole
+// page under Wine: memcpy of the block's bytes between two buffers already touched, and a
+// fresh GlobalAlloc block of that size written once and freed (the page faults every large
+// block costs here), and the bound they set on one thread: the rows' own time plus the fresh
+// block's. --only times the pictures whose name contains TEXT.
 //
-//   quorvane_dllbench Quorvane.dll DIR [REPS]
+//   quorvane_dllbench Quorvane.dll DIR [REPS] [--only TEXT]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,15 +85,20 @@ struct Opened {
 
 std::int32_t __stdcall keepGoing(std::uint32_t, std::int32_t, std::int32_t) { return 1; }
 
-// `watched`: with a progress callback, whose host may look into the block between rows.
-bool wholePage(host::PlugIn& plugIn, host::HostFile& file, bool watched) {
+// `watched`: with a progress callback, whose host may look into the block between rows. The
+// block's size goes to `blockBytes` when asked for.
+bool wholePage(host::PlugIn& plugIn, host::HostFile& file, bool watched,
+               std::size_t* blockBytes = nullptr) {
     Opened image(plugIn, file);
     std::uint8_t params[44] = {}, bitmap[12] = {};
     if (watched)
         host::put32(params, 36, addr(reinterpret_cast<void*>(&keepGoing)));
     if (image.handle == 0 || plugIn.pageDecode(image.handle, addr(params), addr(bitmap)) != 0)
         return false;
-    GlobalFree(host::ptr<void>(host::get32(bitmap, 4)));
+    const HGLOBAL block = host::ptr<void>(host::get32(bitmap, 4));
+    if (blockBytes != nullptr)
+        *blockBytes = GlobalSize(block);
+    GlobalFree(block);
     return true;
 }
 
@@ -103,51 +114,103 @@ bool rowByRow(host::PlugIn& plugIn, host::HostFile& file) {
     return plugIn.pageDecodeStop(image.handle) == 0;
 }
 
+double copySeconds(std::size_t bytes, int reps) {
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes, 0);
+    return bestSeconds(reps, [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        return to[bytes / 2] == 0x5A;
+    });
+}
+
+// A block as the whole page gets it, every byte written once, then freed as the host frees it.
+double freshSeconds(std::size_t bytes, int reps) {
+    return bestSeconds(reps, [&] {
+        const HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes);
+        if (block == nullptr)
+            return false;
+        std::memset(block, 0x5A, bytes);
+        const bool ok = static_cast<volatile std::uint8_t*>(block)[bytes / 2] == 0x5A;
+        GlobalFree(block);
+        return ok;
+    });
+}
+
 std::string figure(double v) {
     char text[32];
     std::snprintf(text, sizeof text, v <= 0 ? "-" : v >= 100 ? "%.0f" : "%.1f", v);
     return text;
 }
 
+std::string percent(double v) { return v <= 0 ? "-" : figure(v) + "%"; }
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: quorvane_dllbench Quorvane.dll DIR [REPS]\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string only;
+    if (const auto at = std::find(args.begin(), args.end(), "--only"); at != args.end()) {
+        if (at + 1 == args.end()) {
+            std::fprintf(stderr, "quorvane_dllbench: --only needs a TEXT\n");
+            return 2;
+        }
+        only = at[1];
+        args.erase(at, at + 2);
+    }
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: quorvane_dllbench Quorvane.dll DIR [REPS] [--only TEXT]\n");
         return 2;
     }
-    const int reps = argc > 3 ? std::atoi(argv[3]) : 7;
+    const int reps = args.size() > 2 ? std::atoi(args[2].c_str()) : 7;
+    const std::string& dir = args[1];
     host::PlugIn plugIn;
-    if (!plugIn.load(argv[1]) || plugIn.init(0) != 0) {
-        std::fprintf(stderr, "quorvane_dllbench: cannot load %s\n", argv[1]);
+    if (!plugIn.load(args[0].c_str()) || plugIn.init(0) != 0) {
+        std::fprintf(stderr, "quorvane_dllbench: cannot load %s\n", args[0].c_str());
         return 1;
     }
-    const std::vector<Figures> native = readNative(argv[2]);
+    const std::vector<Figures> native = readNative(dir);
     if (native.empty()) {
-        std::fprintf(stderr, "quorvane_dllbench: no pictures listed in %s/native.tsv\n", argv[2]);
+        std::fprintf(stderr, "quorvane_dllbench: no pictures listed in %s/native.tsv\n",
+                     dir.c_str());
         return 1;
     }
     std::printf("The DLL under Wine, Mpx/s, best of %d; native: the same path in quorvane_bench; "
                 "ratio: native over DLL; watched: the whole page with a progress callback (the "
-                "block cleared when allocated).\n\n",
+                "block cleared when allocated); memcpy and fresh: the whole page's floors under "
+                "Wine, the block's bytes copied between two touched buffers, and a new "
+                "GlobalAlloc block written once and freed; floor: page against the slower of "
+                "the two; bound: the rows' time and the fresh block's added, what one thread "
+                "can reach when every page of the block is new.\n\n",
                 reps);
-    std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %6s\n", "picture", "page", "native",
-                "ratio", "watched", "rows", "native", "ratio");
+    std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %7s | %8s | %8s | %8s | %6s\n",
+                "picture", "page", "native", "ratio", "watched", "memcpy", "fresh", "floor",
+                "bound", "rows", "native", "ratio");
     std::printf("|----------------------------|----------|----------|--------|----------|------"
-                "----|----------|-------\n");
+                "----|----------|---------|----------|----------|----------|-------\n");
     for (const Figures& n : native) {
+        if (n.picture.find(only) == std::string::npos)
+            continue;
         host::HostFile file;
-        if (!host::readFile(std::string(argv[2]) + "/" + n.file, file.data))
+        if (!host::readFile(dir + "/" + n.file, file.data))
             return 1;
         const double megapixels = double(n.width) * n.height / 1e6;
+        std::size_t blockBytes = 0;
+        if (!wholePage(plugIn, file, false, &blockBytes)) {
+            std::fprintf(stderr, "quorvane_dllbench: cannot decode %s\n", n.file.c_str());
+            return 1;
+        }
         const double page =
             megapixels / bestSeconds(reps, [&] { return wholePage(plugIn, file, false); });
         const double watched =
             megapixels / bestSeconds(reps, [&] { return wholePage(plugIn, file, true); });
+        const double copy = megapixels / copySeconds(blockBytes, reps);
+        const double fresh = megapixels / freshSeconds(blockBytes, reps);
         const double rows = megapixels / bestSeconds(reps, [&] { return rowByRow(plugIn, file); });
-        std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %6s\n", n.picture.c_str(),
-                    figure(page).c_str(), figure(n.page).c_str(), figure(n.page / page).c_str(),
-                    figure(watched).c_str(), figure(rows).c_str(), figure(n.rows).c_str(),
+        const double bound = rows > 0 && fresh > 0 ? 1 / (1 / rows + 1 / fresh) : 0;
+        std::printf("| %-26s | %8s | %8s | %6s | %8s | %8s | %8s | %7s | %8s | %8s | %8s | %6s\n",
+                    n.picture.c_str(), figure(page).c_str(), figure(n.page).c_str(),
+                    figure(n.page / page).c_str(), figure(watched).c_str(), figure(copy).c_str(),
+                    figure(fresh).c_str(), percent(100 * page / std::min(copy, fresh)).c_str(),
+                    figure(bound).c_str(), figure(rows).c_str(), figure(n.rows).c_str(),
                     figure(n.rows / rows).c_str());
         std::fflush(stdout);
     }

@@ -181,4 +181,31 @@ TEST(ByteRun1, LongRowsExpandAsTheRuleDoes) {
         }
 }
 
+// A plain row is copied in pieces whose last one ends with the kept bytes: every length around a
+// piece's size keeps exactly its bytes, writes nothing after them and reads nothing past the row
+// (the host grants exactly the row; AddressSanitizer holds the rest).
+TEST(PlainRows, KeepTheirBytesAndNothingMore) {
+    for (std::int32_t rowBytes : {1, 15, 16, 17, 63, 64, 65, 100, 257})
+        for (std::int32_t keep : {rowBytes, rowBytes - 1, rowBytes / 2}) {
+            SCOPED_TRACE(testing::Message() << "row " << rowBytes << " keep " << keep);
+            Bytes stream(std::size_t(rowBytes) * 2);
+            for (std::size_t i = 0; i < stream.size(); ++i)
+                stream[i] = std::uint8_t(i * 7 + 1);
+            NativeHost host(stream, NativeHost::Delivery::Exact);
+            InputWindow window(host.source);
+            Bytes target(std::size_t(rowBytes) + 32, 0xEE);
+            for (std::int32_t row = 0; row < 2; ++row) {
+                ASSERT_EQ(readStoredRow(window, false, rowBytes, target.data(), keep), IDP_OK);
+                const auto first = stream.begin() + long(row * rowBytes);
+                EXPECT_EQ(Bytes(target.begin(), target.begin() + keep),
+                          Bytes(first, first + keep));
+                EXPECT_EQ(Bytes(target.begin() + keep, target.end()),
+                          Bytes(target.size() - std::size_t(keep), 0xEE))
+                    << "written past the kept bytes";
+                EXPECT_EQ(window.readOffset(), std::uint32_t((row + 1) * rowBytes));
+            }
+            EXPECT_EQ(readStoredRow(window, false, rowBytes, target.data(), keep), IDP_ERR_READ);
+        }
+}
+
 } // namespace
