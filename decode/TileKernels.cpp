@@ -126,8 +126,8 @@ void storeQuads(__m128i quads, bool slack, std::uint8_t* out) {
     const __m128i low = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
     const __m128i high = _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0);
     // Each 64-bit half: pixel 0 in bytes 0-2, pixel 1 in bytes 3-5.
-    const __m128i pairs = _mm_or_si128(_mm_and_si128(quads, low),
-                                       _mm_srli_epi64(_mm_and_si128(quads, high), 8));
+    const __m128i pairs =
+        _mm_or_si128(_mm_and_si128(quads, low), _mm_srli_epi64(_mm_and_si128(quads, high), 8));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
     const __m128i second = _mm_unpackhi_epi64(pairs, pairs);
     if (slack) {

@@ -24,8 +24,8 @@ constexpr std::int32_t floorDivide(std::int32_t n, std::int32_t d) {
 }
 
 struct YuvTables {
-    std::int16_t blue[256]; // B - Y for each U
-    std::int16_t red[256];  // R - Y for each V
+    std::int16_t blue[256];    // B - Y for each U
+    std::int16_t red[256];     // R - Y for each V
     std::uint8_t clamped[768]; // entry 256 + c: c within 0 to 255
 };
 
@@ -48,8 +48,7 @@ constexpr std::int32_t kGreenBias = 132;
 constexpr std::uint64_t kGreenScale = 479514441; // ceil(2^48 / 587000)
 
 std::int32_t greenOffset(std::int32_t u, std::int32_t v) {
-    const std::int32_t n =
-        293500 - 409929 * (v - 128) - 197562 * (u - 128) + kGreenBias * 587000;
+    const std::int32_t n = 293500 - 409929 * (v - 128) - 197562 * (u - 128) + kGreenBias * 587000;
     return std::int32_t((std::uint64_t(std::uint32_t(n)) * kGreenScale) >> 48) - kGreenBias;
 }
 
@@ -211,8 +210,8 @@ class CdiRows final : public RowSource {
     // already valid; answers the pixel it stopped at.
     std::int32_t runsInPlace(std::uint8_t* destination, std::int32_t x) {
         const std::int32_t width = header_.info.width;
-        const std::uint64_t valid =
-            std::min({end_, std::uint64_t(window_.available), std::uint64_t(window_.source.fileSize)});
+        const std::uint64_t valid = std::min(
+            {end_, std::uint64_t(window_.available), std::uint64_t(window_.source.fileSize)});
         if (runPos_ >= valid)
             return x;
         const std::uint8_t* const data = window_.source.data;

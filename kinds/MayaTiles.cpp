@@ -98,7 +98,7 @@ class MayaTiles final : public RowSource {
     std::uint32_t tileCount_ = 0;
     BandGrid grid_;
     std::unique_ptr<std::uint8_t[]> band_;
-    std::unique_ptr<std::uint8_t[]> planes_; // a tile's kept byte planes, one after another
+    std::unique_ptr<std::uint8_t[]> planes_;   // a tile's kept byte planes, one after another
     std::uint32_t bandTop_ = 0, bandRows_ = 0; // the band's output rows, top row 0
 };
 
@@ -179,9 +179,10 @@ IdpResult MayaTiles::findTiles() {
 
     std::unique_ptr<TilePlace[]> tiles(new (std::nothrow) TilePlace[census.count]);
     band_.reset(new (std::nothrow) std::uint8_t[std::size_t(census.tallest) * pitch_]);
-    // The page's size limit keeps a tile's three samples a pixel within the band's bytes.
-    planes_.reset(new (std::nothrow) std::uint8_t[std::size_t(census.largest) * 3 *
-                                                  std::size_t(sampleBytes_)]);
+    // A tile lies within the page, whose bytes the plan keeps below 2^31: six byte planes of
+    // its pixels fit a size.
+    planes_.reset(new (std::nothrow)
+                      std::uint8_t[std::size_t(census.largest) * 3 * std::size_t(sampleBytes_)]);
     if (tiles == nullptr || band_ == nullptr || planes_ == nullptr)
         return IDP_ERR_FAIL;
     TileCensus again;
