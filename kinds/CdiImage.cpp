@@ -217,6 +217,33 @@ class CdiRows final : public RowSource {
         const std::uint8_t* const data = window_.source.data;
         const std::uint8_t* at = data + runPos_;
         const std::uint8_t* const stop = data + valid;
+        // With room for 24 pixels and 10 bytes: the pixel codes up to the next run are copied 8
+        // at a time and the run stored 16 at a time; bytes stored past them lie within the row
+        // and are rewritten by the codes that follow.
+        while (width - x >= 24 && stop - at >= 10) {
+            std::uint64_t eight;
+            std::memcpy(&eight, at, 8);
+            std::memcpy(destination + x, &eight, 8);
+            const std::uint64_t runCodes = eight & 0x8080808080808080ull;
+            if (runCodes == 0) {
+                x += 8;
+                at += 8;
+                continue;
+            }
+            const std::int32_t pixels = lowestByte(runCodes);
+            x += pixels;
+            at += pixels;
+            const std::uint8_t colour = std::uint8_t(at[0] & 0x7F);
+            const std::int32_t left = width - x;
+            const std::int32_t run = at[1] == 0 || at[1] > left ? left : at[1];
+            const std::uint64_t fill = 0x0101010101010101ull * colour;
+            std::memcpy(destination + x, &fill, 8);
+            std::memcpy(destination + x + 8, &fill, 8);
+            if (run > 16)
+                fillRun(destination + x + 16, colour, run - 16);
+            x += run;
+            at += 2;
+        }
         while (x < width && at != stop) {
             const std::uint8_t code = at[0];
             if (code < 0x80) {
@@ -235,6 +262,9 @@ class CdiRows final : public RowSource {
         runPos_ = std::uint64_t(at - data);
         return x;
     }
+
+    // The place of the lowest byte of `bits` (not 0) that holds a set bit.
+    static std::int32_t lowestByte(std::uint64_t bits) { return __builtin_ctzll(bits) / 8; }
 
     // `count` bytes of `value` in overlapping pieces of 8 or 4 bytes, none outside the run.
     static void fillRun(std::uint8_t* out, std::uint8_t value, std::int32_t count) {

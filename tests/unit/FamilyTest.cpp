@@ -502,26 +502,27 @@ TEST(CdiImage, DeltaYuvColoursExactForEveryInput) {
 }
 
 // RL7 codes decode alike wherever the host's valid bytes end: in a code, between its colour
-// and its length, or with a row's end. The host grants in pieces of 1 to 9 bytes past what
-// each request asks; rows of pixels, short and long runs, runs cut by the row's end and
-// runs to the row's end (length 0).
+// and its length, or with a row's end. The host grants in pieces of 1 to 12 bytes past what
+// each request asks; rows of up to 9 pixels before each run, short and long runs, runs cut by
+// the row's end and runs to the row's end (length 0).
 TEST(CdiImage, RunLengthRowsWhereverTheValidBytesEnd) {
-    constexpr int kWidth = 37, kHeight = 24;
+    constexpr int kWidth = 60, kHeight = 160; // rows without padding
     iff::Random random(21);
     Bytes idat;
     std::vector<Bytes> expected;
     for (int row = 0; row < kHeight; ++row) {
         Bytes pixels;
         while (int(pixels.size()) < kWidth) {
-            const int left = kWidth - int(pixels.size());
-            const std::uint8_t colour = std::uint8_t(random.next() % 128);
-            const std::uint32_t pick = random.next() % 8;
-            if (pick < 3) {
-                idat.push_back(colour);
-                pixels.push_back(colour);
-                continue;
+            for (int k = int(random.next() % 10); k > 0 && int(pixels.size()) < kWidth; --k) {
+                idat.push_back(std::uint8_t(random.next() % 128));
+                pixels.push_back(idat.back());
             }
+            const int left = kWidth - int(pixels.size());
+            if (left == 0)
+                break;
+            const std::uint8_t colour = std::uint8_t(random.next() % 128);
             // Lengths 1 to 19, 0 (the rest of the row) or past the row's end.
+            const std::uint32_t pick = random.next() % 8;
             const int length = pick == 7 ? 0 : pick == 6 ? left + 5 : int(random.next() % 19) + 1;
             iff::append(idat, {std::uint8_t(0x80 | colour), std::uint8_t(length)});
             const int run = length == 0 || length > left ? left : length;
@@ -535,7 +536,7 @@ TEST(CdiImage, RunLengthRowsWhereverTheValidBytesEnd) {
     const Bytes file = iff::form(
         "IMAG", {cd::ihdr(kWidth, 0, kHeight, 8, 8), cd::plte(0, ramp), iff::chunk("IDAT", idat)});
     static std::uint32_t piece;
-    for (piece = 1; piece <= 9; ++piece) {
+    for (piece = 1; piece <= 12; ++piece) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         NativeHost host(file, NativeHost::Delivery::Exact);
         host.source.needBytes = [](void* user, std::uint32_t end, std::uint32_t* available) {
