@@ -26,7 +26,10 @@ class TilePlaneRuns {
     bool expand(std::uint8_t* out, std::uint32_t count);
 
   private:
+    bool skip(std::uint32_t count);
     bool nextPacket();
+    void takePending(std::uint8_t*& out, std::uint32_t& count);
+    std::uint8_t* expandWhole(std::uint8_t* out, std::uint32_t& count);
 
     const std::uint8_t* in_;
     const std::uint8_t* end_;
@@ -36,12 +39,13 @@ class TilePlaneRuns {
     std::uint8_t fill_ = 0;
 };
 
-// One sample per pixel from `samples` into every third byte from `out` (one channel of BGR).
-void placeSamples(const std::uint8_t* samples, std::size_t count, std::uint8_t* out);
+// Three byte planes of `count` samples (blue, green, red) into BGR pixels.
+void interleavePlanes8(const std::uint8_t* const planes[3], std::size_t count, std::uint8_t* out);
 
-// The low bytes of 16-bit samples whose high bytes `out` already holds in every third byte:
-// each becomes the 8-bit rounding of the whole sample.
-void placeLowBytes(const std::uint8_t* low, std::size_t count, std::uint8_t* out);
+// The high and the low byte planes of 16-bit samples (blue, green, red) into BGR pixels, each
+// sample rounded to 8 bits.
+void interleavePlanes16(const std::uint8_t* const high[3], const std::uint8_t* const low[3],
+                        std::size_t count, std::uint8_t* out);
 
 // A raw tile row of `count` pixels, each `channels` (3 or 4) samples in reverse order (alpha,
 // blue, green, red), into BGR; alpha is dropped. 8-bit samples, or 16-bit big-endian ones.

@@ -1,5 +1,7 @@
 // FORM IMAG (Philips CD-i) pixels: CLUT rows of 8, 7 or 4 bits and RL7 run-length rows, all
 // palette indices with the PLTE colour table, and delta-YUV rows, which become 24-bit colour.
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "decode/RowSource.h"
@@ -12,38 +14,65 @@ namespace {
 constexpr std::uint8_t kDeltas[16] = {0,   1,   4,   9,   16,  27,  44,  79,
                                       128, 177, 212, 229, 240, 247, 252, 255};
 
-// The CD-i colour conversion, each channel floor(value + 0.5) within 0 to 255, in exact
-// integer arithmetic: B = Y + 1.733 (U - 128), R = Y + 1.371 (V - 128), and
-// G = (Y - 0.299 R - 0.114 B) / 0.587 from the unclamped R and B.
-std::uint8_t rounded(std::int32_t numerator, std::int32_t denominator) {
-    const std::int32_t half = numerator + denominator / 2;
-    if (half < 0)
-        return 0;
-    const std::int32_t value = half / denominator;
-    return std::uint8_t(value > 255 ? 255 : value);
+// The CD-i colour conversion, each channel floor(value + 0.5) within 0 to 255: B = Y + 1.733
+// (U - 128), R = Y + 1.371 (V - 128), and G = (Y - 0.299 R - 0.114 B) / 0.587 from the
+// unclamped R and B. In thousandths B and R are exact, and G times 587000 is
+// 587000 Y - 409929 (V - 128) - 197562 (U - 128); so each channel is Y plus an offset that
+// depends on U, on V, or on both, rounded down as a whole, then clamped.
+constexpr std::int32_t floorDivide(std::int32_t n, std::int32_t d) {
+    return n >= 0 ? n / d : -((d - 1 - n) / d);
 }
 
-void putYuv(int y, int u, int v, std::uint8_t* out) {
-    const std::int32_t blue = 1000 * y + 1733 * (u - 128);           // B times 1000
-    const std::int32_t red = 1000 * y + 1371 * (v - 128);            // R times 1000
-    const std::int32_t green = 1000000 * y - 299 * red - 114 * blue; // G times 587000
-    out[0] = rounded(blue, 1000);
-    out[1] = rounded(green, 587000);
-    out[2] = rounded(red, 1000);
+struct YuvTables {
+    std::int16_t blue[256];    // B - Y for each U
+    std::int16_t red[256];     // R - Y for each V
+    std::uint8_t clamped[768]; // entry 256 + c: c within 0 to 255
+};
+
+constexpr YuvTables makeYuvTables() {
+    YuvTables t{};
+    for (std::int32_t c = 0; c < 256; ++c) {
+        t.blue[c] = std::int16_t(floorDivide(1733 * (c - 128) + 500, 1000));
+        t.red[c] = std::int16_t(floorDivide(1371 * (c - 128) + 500, 1000));
+    }
+    for (std::int32_t i = 0; i < 768; ++i)
+        t.clamped[i] = std::uint8_t(i < 256 ? 0 : i > 511 ? 255 : i - 256);
+    return t;
+}
+
+constexpr YuvTables kYuv = makeYuvTables();
+
+// G - Y: floor((293500 - 409929 (V - 128) - 197562 (U - 128)) / 587000). The numerator moved
+// up by 132 divisors lies within 1 to 2^28, where this multiply and shift divides exactly.
+constexpr std::int32_t kGreenBias = 132;
+constexpr std::uint64_t kGreenScale = 479514441; // ceil(2^48 / 587000)
+
+std::int32_t greenOffset(std::int32_t u, std::int32_t v) {
+    const std::int32_t n = 293500 - 409929 * (v - 128) - 197562 * (u - 128) + kGreenBias * 587000;
+    return std::int32_t((std::uint64_t(std::uint32_t(n)) * kGreenScale) >> 48) - kGreenBias;
 }
 
 // One DYUV row: pixel pairs share U (from the first byte's high nibble) and V (the second's);
 // Y steps by the low nibbles. `in` holds the width rounded up to an even count.
 void dyuvRow(const std::uint8_t* in, std::int32_t width, std::uint8_t yuv[3], std::uint8_t* out) {
-    int y = yuv[0], u = yuv[1], v = yuv[2];
-    for (std::int32_t x = 0; x < width; x += 2, in += 2) {
+    std::uint32_t y = yuv[0], u = yuv[1], v = yuv[2];
+    const std::uint8_t* const clamped = kYuv.clamped + 256;
+    for (std::int32_t x = 0; x < width; x += 2, in += 2, out += 6) {
         u = (u + kDeltas[in[0] >> 4]) & 255;
         v = (v + kDeltas[in[1] >> 4]) & 255;
+        const std::uint8_t* blue = clamped + kYuv.blue[u];
+        const std::uint8_t* green = clamped + greenOffset(std::int32_t(u), std::int32_t(v));
+        const std::uint8_t* red = clamped + kYuv.red[v];
         y = (y + kDeltas[in[0] & 15]) & 255;
-        putYuv(y, u, v, out + 3 * x);
+        out[0] = blue[y];
+        out[1] = green[y];
+        out[2] = red[y];
+        if (x + 1 == width)
+            break;
         y = (y + kDeltas[in[1] & 15]) & 255;
-        if (x + 1 < width)
-            putYuv(y, u, v, out + 3 * x + 3);
+        out[3] = blue[y];
+        out[4] = green[y];
+        out[5] = red[y];
     }
 }
 
@@ -150,10 +179,11 @@ class CdiRows final : public RowSource {
 
     // RL7: a byte below 0x80 is one pixel; otherwise its low seven bits are a colour whose run
     // length is the next byte, 0 meaning the rest of the row. Runs end with their row, and each
-    // row starts where the one before ended.
+    // row starts where the one before ended. Codes whose bytes the host has already made valid
+    // are decoded in place; a code that reaches past them asks for its bytes one at a time.
     IdpResult runLengthRow(std::uint8_t* destination) {
         const std::int32_t width = header_.info.width;
-        std::int32_t x = 0;
+        std::int32_t x = runsInPlace(destination, 0);
         while (x < width) {
             std::uint8_t code;
             IdpResult got = nextRunByte(code);
@@ -161,18 +191,95 @@ class CdiRows final : public RowSource {
                 return got;
             if (code < 0x80) {
                 destination[x++] = code;
-                continue;
+            } else {
+                std::uint8_t length;
+                got = nextRunByte(length);
+                if (got != IDP_OK)
+                    return got;
+                const std::int32_t left = width - x;
+                const std::int32_t run = length == 0 || length > left ? left : length;
+                fillRun(destination + x, std::uint8_t(code & 0x7F), run);
+                x += run;
             }
-            std::uint8_t length;
-            got = nextRunByte(length);
-            if (got != IDP_OK)
-                return got;
-            const std::int32_t left = width - x;
-            const std::int32_t run = length == 0 || length > left ? left : length;
-            for (std::int32_t i = 0; i < run; ++i)
-                destination[x++] = std::uint8_t(code & 0x7F);
+            x = runsInPlace(destination, x);
         }
         return IDP_OK;
+    }
+
+    // Decodes the row from pixel `x` on while each code lies whole in IDAT and in the bytes
+    // already valid; answers the pixel it stopped at.
+    std::int32_t runsInPlace(std::uint8_t* destination, std::int32_t x) {
+        const std::int32_t width = header_.info.width;
+        const std::uint64_t valid = std::min(
+            {end_, std::uint64_t(window_.available), std::uint64_t(window_.source.fileSize)});
+        if (runPos_ >= valid)
+            return x;
+        const std::uint8_t* const data = window_.source.data;
+        const std::uint8_t* at = data + runPos_;
+        const std::uint8_t* const stop = data + valid;
+        // With room for 24 pixels and 10 bytes: the pixel codes up to the next run are copied 8
+        // at a time and the run stored 16 at a time; bytes stored past them lie within the row
+        // and are rewritten by the codes that follow.
+        while (width - x >= 24 && stop - at >= 10) {
+            std::uint64_t eight;
+            std::memcpy(&eight, at, 8);
+            std::memcpy(destination + x, &eight, 8);
+            const std::uint64_t runCodes = eight & 0x8080808080808080ull;
+            if (runCodes == 0) {
+                x += 8;
+                at += 8;
+                continue;
+            }
+            const std::int32_t pixels = lowestByte(runCodes);
+            x += pixels;
+            at += pixels;
+            const std::uint8_t colour = std::uint8_t(at[0] & 0x7F);
+            const std::int32_t left = width - x;
+            const std::int32_t run = at[1] == 0 || at[1] > left ? left : at[1];
+            const std::uint64_t fill = 0x0101010101010101ull * colour;
+            std::memcpy(destination + x, &fill, 8);
+            std::memcpy(destination + x + 8, &fill, 8);
+            if (run > 16)
+                fillRun(destination + x + 16, colour, run - 16);
+            x += run;
+            at += 2;
+        }
+        while (x < width && at != stop) {
+            const std::uint8_t code = at[0];
+            if (code < 0x80) {
+                destination[x++] = code;
+                ++at;
+                continue;
+            }
+            if (stop - at < 2)
+                break;
+            const std::int32_t left = width - x;
+            const std::int32_t run = at[1] == 0 || at[1] > left ? left : at[1];
+            fillRun(destination + x, std::uint8_t(code & 0x7F), run);
+            x += run;
+            at += 2;
+        }
+        runPos_ = std::uint64_t(at - data);
+        return x;
+    }
+
+    // The place of the lowest byte of `bits` (not 0) that holds a set bit.
+    static std::int32_t lowestByte(std::uint64_t bits) { return __builtin_ctzll(bits) / 8; }
+
+    // `count` bytes of `value` in overlapping pieces of 8 or 4 bytes, none outside the run.
+    static void fillRun(std::uint8_t* out, std::uint8_t value, std::int32_t count) {
+        const std::uint64_t eight = 0x0101010101010101ull * value;
+        if (count >= 8) {
+            for (std::int32_t i = 0; i < count - 8; i += 8)
+                std::memcpy(out + i, &eight, 8);
+            std::memcpy(out + count - 8, &eight, 8);
+        } else if (count >= 4) {
+            std::memcpy(out, &eight, 4);
+            std::memcpy(out + count - 4, &eight, 4);
+        } else {
+            for (std::int32_t i = 0; i < count; ++i)
+                out[i] = value;
+        }
     }
 
     IdpResult nextRunByte(std::uint8_t& byte) {

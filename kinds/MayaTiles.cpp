@@ -46,6 +46,7 @@ struct TileCensus {
     std::uint32_t widest = 0;
     std::uint32_t tallest = 0;
     std::uint32_t tallestBottom = 0; // first file row of the first tallest tile
+    std::uint64_t largest = 0;       // pixels of the largest tile
 };
 
 class MayaTiles final : public RowSource {
@@ -97,7 +98,7 @@ class MayaTiles final : public RowSource {
     std::uint32_t tileCount_ = 0;
     BandGrid grid_;
     std::unique_ptr<std::uint8_t[]> band_;
-    std::unique_ptr<std::uint8_t[]> planeRow_; // one tile row of one byte plane
+    std::unique_ptr<std::uint8_t[]> planes_;   // a tile's kept byte planes, one after another
     std::uint32_t bandTop_ = 0, bandRows_ = 0; // the band's output rows, top row 0
 };
 
@@ -122,7 +123,9 @@ IdpResult MayaTiles::scan(TilePlace* places, std::uint32_t room, TileCensus& cen
                 census.tallest = tall;
                 census.tallestBottom = tile.y1;
             }
-            census.widest = std::max(census.widest, std::uint32_t(tile.x2 - tile.x1) + 1);
+            const std::uint32_t wide = std::uint32_t(tile.x2 - tile.x1) + 1;
+            census.widest = std::max(census.widest, wide);
+            census.largest = std::max(census.largest, std::uint64_t(wide) * tall);
             tile.order = census.count;
             if (census.count < room)
                 places[census.count] = tile;
@@ -176,8 +179,11 @@ IdpResult MayaTiles::findTiles() {
 
     std::unique_ptr<TilePlace[]> tiles(new (std::nothrow) TilePlace[census.count]);
     band_.reset(new (std::nothrow) std::uint8_t[std::size_t(census.tallest) * pitch_]);
-    planeRow_.reset(new (std::nothrow) std::uint8_t[census.widest]);
-    if (tiles == nullptr || band_ == nullptr || planeRow_ == nullptr)
+    // A tile lies within the page, whose bytes the plan keeps below 2^31: six byte planes of
+    // its pixels fit a size.
+    planes_.reset(new (std::nothrow)
+                      std::uint8_t[std::size_t(census.largest) * 3 * std::size_t(sampleBytes_)]);
+    if (tiles == nullptr || band_ == nullptr || planes_ == nullptr)
         return IDP_ERR_FAIL;
     TileCensus again;
     const IdpResult recorded = scan(tiles.get(), census.count, again);
@@ -186,7 +192,8 @@ IdpResult MayaTiles::findTiles() {
     // The buffers are sized by the first pass; a host that changed bytes it had granted
     // could have made the second find larger tiles.
     if (again.count != census.count || again.tallest != census.tallest ||
-        again.widest != census.widest || again.tallestBottom != census.tallestBottom)
+        again.widest != census.widest || again.tallestBottom != census.tallestBottom ||
+        again.largest != census.largest)
         return IDP_ERR_BAD_DATA;
 
     grid_.height = census.tallest;
@@ -271,7 +278,8 @@ IdpResult MayaTiles::decodeRawTile(const TilePlace& tile, std::uint32_t first, s
 }
 
 // Byte planes in the file's order: alpha (when present), blue, green, red; for 16-bit samples
-// the high bytes of all channels, then the low bytes. Alpha planes are expanded and dropped.
+// the high bytes of all channels, then the low bytes. Alpha planes are passed over. The rows
+// [first, last) of the colour planes are expanded whole, then interleaved into the band.
 IdpResult MayaTiles::decodeRunTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
                                    std::uint8_t* firstRow) {
     const std::uint8_t* in = window_.grant(tile.data, tile.limit - tile.data);
@@ -280,28 +288,35 @@ IdpResult MayaTiles::decodeRunTile(const TilePlace& tile, std::uint32_t first, s
     TilePlaneRuns runs(in, std::size_t(tile.limit - tile.data));
     const std::uint32_t width = std::uint32_t(tile.x2 - tile.x1) + 1;
     const std::uint32_t rows = std::uint32_t(tile.y2 - tile.y1) + 1;
+    const std::uint32_t kept = width * (last - first);
     const int planes = channels_ * sampleBytes_;
     for (int plane = 0; plane < planes; ++plane) {
         runs.startPlane(width * rows);
         const int slot = plane % channels_ - (channels_ - 3); // 0 blue, 1 green, 2 red
-        const bool low = plane >= channels_;
         bool ok;
         if (slot < 0) {
             ok = runs.expand(nullptr, width * rows);
         } else {
-            ok = runs.expand(nullptr, width * first);
-            std::uint8_t* out = firstRow + slot;
-            for (std::uint32_t y = first; ok && y < last; ++y, out -= pitch_) {
-                ok = runs.expand(planeRow_.get(), width);
-                if (ok && low)
-                    placeLowBytes(planeRow_.get(), width, out);
-                else if (ok)
-                    placeSamples(planeRow_.get(), width, out);
-            }
-            ok = ok && runs.expand(nullptr, width * (rows - last));
+            const int place = slot + (plane >= channels_ ? 3 : 0);
+            ok = runs.expand(nullptr, width * first) &&
+                 runs.expand(planes_.get() + std::size_t(place) * kept, kept) &&
+                 runs.expand(nullptr, width * (rows - last));
         }
         if (!ok)
             return IDP_ERR_BAD_DATA;
+    }
+    // Blue, green and red high bytes, then (16-bit samples only) their low bytes.
+    const std::uint8_t* from[6] = {};
+    for (int place = 0; place < 3 * sampleBytes_; ++place)
+        from[place] = planes_.get() + std::size_t(place) * kept;
+    std::uint8_t* out = firstRow;
+    for (std::uint32_t y = first; y < last; ++y, out -= pitch_) {
+        if (sampleBytes_ == 1)
+            interleavePlanes8(from, width, out);
+        else
+            interleavePlanes16(from, from + 3, width, out);
+        for (int place = 0; place < 3 * sampleBytes_; ++place)
+            from[place] += width;
     }
     return IDP_OK;
 }

@@ -454,6 +454,116 @@ TEST(CdiImage, StartValuesAfterThePixelData) {
     }
 }
 
+// The colour conversion in thousandths, divided and rounded as the formula says, for every
+// Y, U and V: a picture whose rows each start at one (U, V) pair, or the pair after it, and
+// step Y through all 256 values for each. Rows start from their YUVS entries.
+TEST(CdiImage, DeltaYuvColoursExactForEveryInput) {
+    const auto rounded = [](std::int64_t numerator, std::int64_t denominator) {
+        const std::int64_t half = numerator + denominator / 2;
+        return half < 0 ? 0 : half / denominator > 255 ? 255 : int(half / denominator);
+    };
+    constexpr int kWidth = 512, kHeight = 32768;
+    // Y from 255: each pixel adds 1. The 129th pair adds 1 to V as well.
+    Bytes line(kWidth, 0x01);
+    line[2 * 128 + 1] = 0x11;
+    Bytes idat, yuvs;
+    idat.reserve(std::size_t(kWidth) * kHeight);
+    for (int row = 0; row < kHeight; ++row) {
+        iff::append(yuvs, {255, std::uint8_t(row >> 7), std::uint8_t(2 * (row & 127))});
+        idat.insert(idat.end(), line.begin(), line.end());
+    }
+    const Bytes file =
+        imag(cd::ihdr(kWidth, kWidth, kHeight, 3, 8, 1), idat, {iff::chunk("YUVS", yuvs)});
+    NativeHost host(file);
+    Opened opened(host);
+    ASSERT_EQ(opened.answer, IDP_OK);
+    const Page page = decodePage(opened.handle);
+    ASSERT_EQ(page.answer, IDP_OK);
+    const std::size_t stride = 3 * kWidth;
+    ASSERT_EQ(page.block.size(), 40 + stride * kHeight);
+    int wrong = 0;
+    for (int row = 0; row < kHeight && wrong < 10; ++row) {
+        const std::uint8_t* got = page.block.data() + 40 + std::size_t(kHeight - 1 - row) * stride;
+        for (int x = 0; x < kWidth; ++x, got += 3) {
+            const int y = x & 255, u = row >> 7, v = 2 * (row & 127) + (x >> 8);
+            const std::int64_t blue = 1000 * y + 1733 * (u - 128);
+            const std::int64_t red = 1000 * y + 1371 * (v - 128);
+            const std::int64_t green = 1000000 * y - 299 * red - 114 * blue;
+            const int expected[3] = {rounded(blue, 1000), rounded(green, 587000),
+                                     rounded(red, 1000)};
+            if (got[0] != expected[0] || got[1] != expected[1] || got[2] != expected[2]) {
+                ADD_FAILURE() << "Y " << y << " U " << u << " V " << v << ": " << int(got[0]) << " "
+                              << int(got[1]) << " " << int(got[2]) << " for " << expected[0] << " "
+                              << expected[1] << " " << expected[2];
+                ++wrong;
+            }
+        }
+    }
+}
+
+// RL7 codes decode alike wherever the host's valid bytes end: in a code, between its colour
+// and its length, or with a row's end. The host grants in pieces of 1 to 12 bytes past what
+// each request asks; rows of up to 9 pixels before each run, short and long runs, runs cut by
+// the row's end and runs to the row's end (length 0).
+TEST(CdiImage, RunLengthRowsWhereverTheValidBytesEnd) {
+    constexpr int kWidth = 60, kHeight = 160; // rows without padding
+    iff::Random random(21);
+    Bytes idat;
+    std::vector<Bytes> expected;
+    for (int row = 0; row < kHeight; ++row) {
+        Bytes pixels;
+        while (int(pixels.size()) < kWidth) {
+            for (int k = int(random.next() % 10); k > 0 && int(pixels.size()) < kWidth; --k) {
+                idat.push_back(std::uint8_t(random.next() % 128));
+                pixels.push_back(idat.back());
+            }
+            const int left = kWidth - int(pixels.size());
+            if (left == 0)
+                break;
+            const std::uint8_t colour = std::uint8_t(random.next() % 128);
+            // Lengths 1 to 19, 0 (the rest of the row) or past the row's end.
+            const std::uint32_t pick = random.next() % 8;
+            const int length = pick == 7 ? 0 : pick == 6 ? left + 5 : int(random.next() % 19) + 1;
+            iff::append(idat, {std::uint8_t(0x80 | colour), std::uint8_t(length)});
+            const int run = length == 0 || length > left ? left : length;
+            pixels.insert(pixels.end(), std::size_t(run), colour);
+        }
+        expected.push_back(pixels);
+    }
+    std::vector<iff::Rgb> ramp;
+    for (int i = 0; i < 128; ++i)
+        ramp.push_back({std::uint8_t(i), 0, 0});
+    const Bytes file = iff::form(
+        "IMAG", {cd::ihdr(kWidth, 0, kHeight, 8, 8), cd::plte(0, ramp), iff::chunk("IDAT", idat)});
+    static std::uint32_t piece;
+    for (piece = 1; piece <= 12; ++piece) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        NativeHost host(file, NativeHost::Delivery::Exact);
+        host.source.needBytes = [](void* user, std::uint32_t end, std::uint32_t* available) {
+            const std::uint32_t size = static_cast<NativeHost*>(user)->size;
+            const std::uint32_t more = end + piece > size ? size : end + piece;
+            return NativeHost::needBytes(user, more, available);
+        };
+        Opened opened(host);
+        ASSERT_EQ(opened.answer, IDP_OK);
+        const Rows rows = decodeRows(opened.handle);
+        ASSERT_EQ(rows.rows.size(), std::size_t(kHeight));
+        for (int y = 0; y < kHeight; ++y)
+            EXPECT_EQ(Bytes(rows.rows[std::size_t(y)].begin(),
+                            rows.rows[std::size_t(y)].begin() + kWidth),
+                      expected[std::size_t(y)])
+                << "row " << y;
+        const Page page = decodePage(opened.handle);
+        ASSERT_EQ(page.answer, IDP_OK);
+        const std::size_t stride = (kWidth + 3) / 4 * 4;
+        const std::uint8_t* pixels = page.block.data() + 40 + 4 * 128;
+        for (int y = 0; y < kHeight; ++y) {
+            const std::uint8_t* at = pixels + std::size_t(kHeight - 1 - y) * stride;
+            EXPECT_EQ(Bytes(at, at + kWidth), expected[std::size_t(y)]) << "page row " << y;
+        }
+    }
+}
+
 // CAT groups: which member is the picture, and what is refused.
 TEST(CatGroup, TheFirstReadableMemberOrNone) {
     const Picture member = family::oddHamPictures()[0];

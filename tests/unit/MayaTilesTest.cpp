@@ -3,7 +3,9 @@
 // the run-length packets of one byte plane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "decode/TileKernels.h"
 #include "iff/IffDecoder.h"
@@ -363,6 +365,103 @@ TEST(TilePlaneRuns, PassesOverBytesWithoutWriting) {
     EXPECT_EQ(out, (Bytes{1, 2}));
     EXPECT_TRUE(runs.expand(nullptr, 2));
     EXPECT_FALSE(runs.expand(nullptr, 1));
+}
+
+// Random planes of every kind of packet, expanded in pieces of every size (some passed over)
+// from a stream that ends with its last packet, then cut at each length: whole packets go the
+// unchecked way while the longest still fits, the rest the careful way, and both agree with
+// the packets read one by one. Reads past the stream would be caught by the sanitizer.
+TEST(TilePlaneRuns, FastAndCarefulPacketsAgreeToTheStreamsEnd) {
+    iff::Random random(3);
+    for (int round = 0; round < 24; ++round) {
+        const std::uint32_t planeBytes = 1 + random.next() % 900;
+        const int planes = 1 + int(random.next() % 3);
+        Bytes stream, expanded;
+        for (int plane = 0; plane < planes; ++plane)
+            for (std::uint32_t left = planeBytes; left > 0;) {
+                // Mostly short packets, some of the longest.
+                const std::uint32_t longest = left < 128 ? left : 128;
+                const std::uint32_t count = random.next() % 4 == 0
+                                                ? longest
+                                                : 1 + random.next() % (longest < 9 ? longest : 9);
+                if (random.next() % 2 == 0) {
+                    const std::uint8_t fill = std::uint8_t(random.next());
+                    iff::append(stream, {std::uint8_t(0x80 | (count - 1)), fill});
+                    expanded.insert(expanded.end(), count, fill);
+                } else {
+                    stream.push_back(std::uint8_t(count - 1));
+                    for (std::uint32_t k = 0; k < count; ++k) {
+                        stream.push_back(std::uint8_t(random.next()));
+                        expanded.push_back(stream.back());
+                    }
+                }
+                left -= count;
+            }
+        for (std::size_t cut = stream.size(); cut + 300 >= stream.size() && cut > 0; --cut) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", stream cut to " +
+                         std::to_string(cut) + " of " + std::to_string(stream.size()));
+            // A copy of exactly the bytes the stream keeps.
+            const std::unique_ptr<std::uint8_t[]> held(new std::uint8_t[cut]);
+            std::memcpy(held.get(), stream.data(), cut);
+            TilePlaneRuns runs(held.get(), cut);
+            Bytes out;
+            bool ok = true;
+            for (int plane = 0; plane < planes && ok; ++plane) {
+                runs.startPlane(planeBytes);
+                Bytes bytes(planeBytes, 0xEE);
+                for (std::uint32_t at = 0; at < planeBytes && ok;) {
+                    const std::uint32_t piece =
+                        std::min<std::uint32_t>(planeBytes - at, 1 + random.next() % 400);
+                    const bool pass = random.next() % 5 == 0;
+                    ok = runs.expand(pass ? nullptr : bytes.data() + at, piece);
+                    if (ok && pass)
+                        std::memcpy(bytes.data() + at, expanded.data() + plane * planeBytes + at,
+                                    piece);
+                    at += piece;
+                }
+                if (ok)
+                    iff::append(out, bytes);
+            }
+            EXPECT_EQ(ok, cut == stream.size());
+            EXPECT_EQ(out, Bytes(expanded.begin(), expanded.begin() + std::ptrdiff_t(out.size())));
+            if (ok)
+                EXPECT_EQ(out.size(), expanded.size());
+        }
+    }
+}
+
+// Asking for more than the plane holds fails at the plane's end, also where the packets would
+// otherwise go the unchecked way.
+TEST(TilePlaneRuns, NoPacketPastThePlaneHoweverMuchIsAsked) {
+    Bytes stream;
+    for (int i = 0; i < 4; ++i)
+        iff::append(stream, {0xFF, std::uint8_t(i)});
+    stream.resize(stream.size() + 200, 0);
+    Bytes out(600);
+    TilePlaneRuns runs(stream.data(), stream.size());
+    runs.startPlane(300);
+    EXPECT_FALSE(runs.expand(out.data(), 512));
+}
+
+// Three planes of every length to 40 into BGR, between guard bytes: the 16-pixel blocks and
+// the pixels after them, and no byte written past the row's end.
+TEST(TileKernels, InterleavedPlanesStayInTheirRow) {
+    for (std::size_t count = 0; count <= 40; ++count) {
+        SCOPED_TRACE(count);
+        Bytes planes(3 * count);
+        for (std::size_t i = 0; i < planes.size(); ++i)
+            planes[i] = std::uint8_t(7 * i + 1);
+        const std::uint8_t* from[3] = {planes.data(), planes.data() + count,
+                                       planes.data() + 2 * count};
+        Bytes out(3 * count + 8, 0xEE);
+        interleavePlanes8(from, count, out.data());
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(
+                Bytes(out.begin() + std::ptrdiff_t(3 * i), out.begin() + std::ptrdiff_t(3 * i + 3)),
+                (Bytes{from[0][i], from[1][i], from[2][i]}))
+                << "pixel " << i;
+        EXPECT_EQ(Bytes(out.end() - 8, out.end()), Bytes(8, 0xEE));
+    }
 }
 
 } // namespace
