@@ -68,7 +68,7 @@ IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
     // Zeroed, so that a row's padding up to the stride never shows stale memory. A page without
     // rows needs no row, however wide, just as its bitmap needs no pixels.
     const std::int32_t rowRoom = plan.output.height > 0 ? plan.rowBufferSize : 0;
-    rowBuffer.reset(new (std::nothrow) std::uint8_t[std::size_t(rowRoom)]());
+    rowBuffer = allocateArray<std::uint8_t>(std::size_t(rowRoom), true);
     if (rowBuffer == nullptr)
         return IDP_ERR_FAIL;
     describeRows(header, plan, *info);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decode/DecodePlan.h"
+#include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
@@ -35,7 +36,7 @@ class IffDecoder final : public ImageDecoder {
 
     DecodePlan plan;
     std::unique_ptr<RowSource> rows;
-    std::unique_ptr<std::uint8_t[]> rowBuffer; // the row each step hands the host
+    HeapArray<std::uint8_t> rowBuffer; // the row each step hands the host
     std::int32_t nextRow = 0;
     bool stepsReady = false; // a row-by-row decode is under way
 };

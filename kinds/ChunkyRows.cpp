@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "decode/HeapArray.h"
 #include "decode/IndexedColour.h"
 #include "decode/LinePalette.h"
 #include "decode/PixelKernels.h"
@@ -18,7 +19,7 @@ class ChunkyRows final : public RowSource {
         : window_(window), header_(header), plan_(plan) {}
 
     IdpResult start() override {
-        pixels_.reset(new (std::nothrow) std::uint8_t[std::size_t(plan_.workBufferSize)]);
+        pixels_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
         if (pixels_ == nullptr)
             return IDP_ERR_FAIL;
         palette_.start(window_, header_);
@@ -53,7 +54,7 @@ class ChunkyRows final : public RowSource {
     InputWindow& window_;
     const PictureHeader& header_;
     const DecodePlan& plan_;
-    std::unique_ptr<std::uint8_t[]> pixels_;
+    HeapArray<std::uint8_t> pixels_;
     LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
 };
 

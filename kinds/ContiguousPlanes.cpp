@@ -6,6 +6,7 @@
 #include <new>
 
 #include "decode/Bitplanes.h"
+#include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 
 namespace {
@@ -16,7 +17,7 @@ class ContiguousPlanes final : public RowSource {
         : window_(window), header_(header), plan_(plan) {}
 
     IdpResult start() override {
-        planes_.reset(new (std::nothrow) std::uint8_t[std::size_t(plan_.workBufferSize)]);
+        planes_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
         if (planes_ == nullptr)
             return IDP_ERR_FAIL;
         converter_.start(window_, header_, plan_);
@@ -57,7 +58,7 @@ class ContiguousPlanes final : public RowSource {
     InputWindow& window_;
     const PictureHeader& header_;
     const DecodePlan& plan_;
-    std::unique_ptr<std::uint8_t[]> planes_; // one row of the planes read
+    HeapArray<std::uint8_t> planes_; // one row of the planes read
     PlaneConverter converter_;
 };
 

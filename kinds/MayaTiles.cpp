@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "decode/TileKernels.h"
 #include "iff/ByteOrder.h"
@@ -94,11 +95,11 @@ class MayaTiles final : public RowSource {
     const std::uint32_t width_, height_;
     const std::size_t pitch_; // bytes of one band row: the pixels of one DIB row
 
-    std::unique_ptr<TilePlace[]> tiles_; // by band, top band first; in file order within one
+    HeapArray<TilePlace> tiles_; // by band, top band first; in file order within one
     std::uint32_t tileCount_ = 0;
     BandGrid grid_;
-    std::unique_ptr<std::uint8_t[]> band_;
-    std::unique_ptr<std::uint8_t[]> planes_;   // a tile's kept byte planes, one after another
+    HeapArray<std::uint8_t> band_;
+    HeapArray<std::uint8_t> planes_;           // a tile's kept byte planes, one after another
     std::uint32_t bandTop_ = 0, bandRows_ = 0; // the band's output rows, top row 0
 };
 
@@ -177,12 +178,12 @@ IdpResult MayaTiles::findTiles() {
     if (census.count == 0 || (census.count & 0xFFFFu) != header_.tiles.count)
         return IDP_ERR_BAD_DATA;
 
-    std::unique_ptr<TilePlace[]> tiles(new (std::nothrow) TilePlace[census.count]);
-    band_.reset(new (std::nothrow) std::uint8_t[std::size_t(census.tallest) * pitch_]);
+    HeapArray<TilePlace> tiles = allocateArray<TilePlace>(census.count);
+    band_ = allocateArray<std::uint8_t>(std::size_t(census.tallest) * pitch_);
     // A tile lies within the page, whose bytes the plan keeps below 2^31: six byte planes of
     // its pixels fit a size.
-    planes_.reset(new (std::nothrow)
-                      std::uint8_t[std::size_t(census.largest) * 3 * std::size_t(sampleBytes_)]);
+    planes_ =
+        allocateArray<std::uint8_t>(std::size_t(census.largest) * 3 * std::size_t(sampleBytes_));
     if (tiles == nullptr || band_ == nullptr || planes_ == nullptr)
         return IDP_ERR_FAIL;
     TileCensus again;

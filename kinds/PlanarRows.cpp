@@ -4,6 +4,7 @@
 #include <new>
 
 #include "decode/Bitplanes.h"
+#include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
 
@@ -15,7 +16,7 @@ class PlanarRows final : public RowSource {
         : window_(window), header_(header), plan_(plan) {}
 
     IdpResult start() override {
-        planes_.reset(new (std::nothrow) std::uint8_t[std::size_t(plan_.workBufferSize)]);
+        planes_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
         if (planes_ == nullptr)
             return IDP_ERR_FAIL;
         converter_.start(window_, header_, plan_);
@@ -48,7 +49,7 @@ class PlanarRows final : public RowSource {
     InputWindow& window_;
     const PictureHeader& header_;
     const DecodePlan& plan_;
-    std::unique_ptr<std::uint8_t[]> planes_;
+    HeapArray<std::uint8_t> planes_;
     PlaneConverter converter_;
 };
 

@@ -9,6 +9,7 @@
 #define ZLIB_CONST // zlib reads the host's buffer through const pointers
 #include <zlib.h>
 
+#include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/ByteOrder.h"
 #include "iff/RgfxChunks.h"
@@ -102,7 +103,7 @@ class RgfxRows final : public RowSource {
     IdpResult start() override {
         if (header_.rgfx.compression != rgfx::kZlib)
             return IDP_OK;
-        stored_.reset(new (std::nothrow) std::uint8_t[std::size_t(plan_.workBufferSize)]);
+        stored_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
         if (stored_ == nullptr || inflateInit(&stream_) != Z_OK)
             return IDP_ERR_FAIL;
         inflating_ = true;
@@ -180,7 +181,7 @@ class RgfxRows final : public RowSource {
     const PictureHeader& header_;
     const DecodePlan& plan_;
     std::uint64_t end_; // the end of RBOD as its size says
-    std::unique_ptr<std::uint8_t[]> stored_;
+    HeapArray<std::uint8_t> stored_;
     z_stream stream_{};
     bool inflating_ = false;
     std::uint64_t nextIn_ = 0; // the first RBOD byte not yet handed to zlib

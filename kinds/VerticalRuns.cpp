@@ -9,6 +9,7 @@
 #include <new>
 
 #include "decode/Bitplanes.h"
+#include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/ByteOrder.h"
 #include "iff/Chunks.h"
@@ -144,9 +145,9 @@ class VerticalRuns final : public RowSource {
         inFile_ = window_.inFile(body.offset, body.size);
         if (inFile_) {
             const std::size_t planes = std::size_t(plan_.planesRead);
-            rows_.reset(new (std::nothrow) std::uint8_t[std::size_t(batch_.rows * batch_.stride)]);
-            columns_.reset(new (std::nothrow) Column[planes * std::size_t(columnCount_)]);
-            data_.reset(new (std::nothrow) const std::uint8_t*[planes]);
+            rows_ = allocateArray<std::uint8_t>(std::size_t(batch_.rows * batch_.stride));
+            columns_ = allocateArray<Column>(planes * std::size_t(columnCount_));
+            data_ = allocateArray<const std::uint8_t*>(planes);
             if (rows_ == nullptr || columns_ == nullptr || data_ == nullptr)
                 return IDP_ERR_FAIL;
         }
@@ -219,9 +220,9 @@ class VerticalRuns final : public RowSource {
     const DecodePlan& plan_;
     const std::int32_t columnCount_; // word columns of each plane
     const Batch batch_;
-    std::unique_ptr<std::uint8_t[]> rows_;        // a batch of rows of the planes read
-    std::unique_ptr<Column[]> columns_;           // where each column of each plane stands
-    std::unique_ptr<const std::uint8_t*[]> data_; // each plane's VDAT data
+    HeapArray<std::uint8_t> rows_;        // a batch of rows of the planes read
+    HeapArray<Column> columns_;           // where each column of each plane stands
+    HeapArray<const std::uint8_t*> data_; // each plane's VDAT data
     PlaneConverter converter_;
     bool inFile_ = false;
     bool walked_ = false;
