@@ -283,6 +283,12 @@ class DeepPixels final : public RowSource {
     // next nibble k gives it k + 1 times (cut at the row's end). The stream ends on a byte
     // boundary.
     IdpResult readDeltaStream(int channel, std::uint8_t* destination) {
+        // A row's stream takes at most a byte a pixel (a run of one is two nibbles): where that
+        // many bytes are ready it is read in place, with no check a nibble.
+        if (stream_.ready() >= width_) {
+            readDeltasInPlace(channel, destination);
+            return IDP_OK;
+        }
         Nibbles nibbles(stream_);
         std::uint8_t value = 0;
         std::uint32_t x = 0;
@@ -306,6 +312,41 @@ class DeepPixels final : public RowSource {
             x += count;
         }
         return IDP_OK;
+    }
+
+    // The same stream as readDeltaStream, from bytes known to hold all of it.
+    void readDeltasInPlace(int channel, std::uint8_t* destination) {
+        const std::uint8_t* const start = stream_.data();
+        const std::uint8_t* in = start;
+        const std::uint16_t* const deltas = header_.deep.deltas;
+        const std::uint32_t width = width_;
+        std::uint8_t* const out = destination + (channel != kNoChannel ? channel : 0);
+        const bool shown = channel != kNoChannel;
+        std::uint8_t value = 0;
+        std::uint32_t x = 0;
+        std::uint32_t byte = 0;
+        bool low = false;
+        const auto next = [&]() {
+            low = !low;
+            return low ? (byte = *in++) >> 4 : byte & 15u;
+        };
+        while (x < width) {
+            const std::uint32_t nibble = next();
+            if (deltas[nibble] != 0) {
+                value = std::uint8_t(value + deltas[nibble]);
+                if (shown)
+                    out[3 * std::size_t(x)] = value;
+                ++x;
+                continue;
+            }
+            const std::uint32_t run = next() + 1;
+            const std::uint32_t count = run < width - x ? run : width - x;
+            if (shown)
+                for (std::uint32_t i = 0; i < count; ++i)
+                    out[3 * std::size_t(x + i)] = value;
+            x += count;
+        }
+        stream_.take(std::uint32_t(in - start));
     }
 
     ChunkStream stream_;

@@ -260,13 +260,14 @@ INSTANTIATE_TEST_SUITE_P(Delivery, DeepCatalogue,
                          testing::Values(NativeHost::Delivery::WholeFile,
                                          NativeHost::Delivery::Exact));
 
-// Runs read in place from the bytes already granted, 8- and 16-bit: each cut where the file
+// Runs and TVDC streams read in place from the bytes already granted: each cut where the file
 // stops, and runs crossing rows.
 TEST(DeepPixels, RunsStopWhereTheFileStops) {
     using truecolour::Recipe;
     for (const Recipe& r : {Recipe{"DEEP", 37, 4, 1, truecolour::rgba8(), 31},
                             Recipe{"DEEP", 23, 3, 1, truecolour::rgb8(), 32},
-                            Recipe{"TVPP", 31, 3, 1, truecolour::argb8(), 33}})
+                            Recipe{"TVPP", 31, 3, 1, truecolour::argb8(), 33},
+                            Recipe{"DEEP", 29, 3, 5, truecolour::rgba8(), 34}})
         truecolour::expectStopsWhereFileStops(truecolour::make(r));
 }
 
