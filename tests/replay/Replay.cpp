@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ struct Page {
     std::uint32_t dib = kUnset; // the record's dibHandle: kUnset after a set-up refusal
     bool handedOver = false;    // the record names a block
     Bytes block;                // as many bytes as the plug-in asked for
+    bool copied = false;        // the host had room for the copy
     std::int32_t bitCount = 0, colours = 0;
     std::size_t stride = 0, pixels = 0; // row bytes, and where the rows start
 
@@ -104,6 +106,18 @@ struct Page {
         return block.data() + pixels + std::size_t(height - 1 - top) * stride;
     }
 };
+
+// A copy of the block, where this 32-bit host has room for one beside it: a picture claiming
+// hundreds of megabytes may leave none, and its bitmap then goes unread.
+bool copyBlock(const std::uint8_t* at, std::size_t size, Bytes& into) {
+    try {
+        into.assign(at, at + size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        Bytes().swap(into);
+        return false;
+    }
+}
 
 // The packed bitmap, checked as a host reads it: header, size, padding and untouched rows.
 void readBitmap(Page& page, const Picture& picture, Checks& checks) {
@@ -185,11 +199,12 @@ Page decodePage(const host::PlugIn& plugIn, std::uint32_t handle, const Picture&
     const HGLOBAL block = books.blocks[0].handle;
     const auto* at = static_cast<const std::uint8_t*>(GlobalLock(block));
     if (checks.expect(at != nullptr, "the host cannot lock the block"))
-        page.block.assign(at, at + books.blocks[0].size);
+        page.copied = copyBlock(at, books.blocks[0].size, page.block);
     GlobalUnlock(block);
     checks.expect(GlobalFree(block) == nullptr, "the host cannot free the block");
     books.blocks.clear();
-    readBitmap(page, picture, checks);
+    if (page.copied)
+        readBitmap(page, picture, checks);
     return page;
 }
 
@@ -279,7 +294,7 @@ void compareRows(const Page& page, const Steps& steps, const Picture& picture, b
         return; // the block could not be had
     const bool started = steps.started == kOk;
     checks.expect(started == (page.dib != kUnset), "set-up and start disagree", page.answer);
-    if (!started || !page.handedOver || !checks.ok())
+    if (!started || !page.handedOver || !page.copied || !checks.ok())
         return;
     const std::int32_t decoded = page.reached(picture.height) - (page.answer == kOk ? 0 : 1);
     if (!stoppedEarly) {
@@ -302,7 +317,8 @@ void compareRows(const Page& page, const Steps& steps, const Picture& picture, b
 void comparePages(const Page& a, const Page& b, Checks& checks) {
     checks.expect(a.answer == b.answer && a.progressCalls == b.progressCalls,
                   "a second decode answered differently", b.answer);
-    checks.expect(a.block == b.block, "a second decode gave another bitmap");
+    if (a.copied && b.copied)
+        checks.expect(a.block == b.block, "a second decode gave another bitmap");
 }
 
 // Open and describe: success or the one failure code, and a description that agrees with
