@@ -46,6 +46,12 @@ IdpResult checkInputHolds(const PictureHeader& header, const DecodePlan& plan);
 
 // Helpers for the kinds' planning.
 
+// The fewest bytes `units` units (pixels, samples, bytes) can take in a coding that, at its
+// densest, holds `most` of them in `bytes` bytes: a lower bound on any valid file's data.
+constexpr std::int64_t densestBytes(std::int64_t units, std::int64_t most, std::int64_t bytes) {
+    return (units * bytes + most - 1) / most;
+}
+
 // What every picture described by a bitmap header needs: a size that is not negative and at
 // least one colour plane.
 IdpResult checkBitmapHeader(const PictureHeader& header);

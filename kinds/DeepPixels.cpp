@@ -8,6 +8,8 @@
 #include <new>
 
 #include "decode/ChunkStream.h"
+#include "decode/DeltaNibbles.h"
+#include "decode/HeapArray.h"
 #include "decode/RgbPixels.h"
 #include "decode/RowSource.h"
 
@@ -124,9 +126,10 @@ class DeepPixels final : public RowSource {
         : stream_(window, header.pixelData), header_(header),
           width_(std::uint32_t(plan.output.width)), rowBytes_(std::uint32_t(plan.storedRowBytes)) {
         readLayout(header.deep, layout_);
+        reading_ = pixelReadingFor(layout_.sampleBytes, layout_.pixelBytes, layout_.at);
     }
 
-    IdpResult start() override { return IDP_OK; }
+    IdpResult start() override { return header_.compression == kDeltas ? startDeltas() : IDP_OK; }
 
     IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
         switch (header_.compression) {
@@ -140,11 +143,8 @@ class DeepPixels final : public RowSource {
     }
 
   private:
-    void convert(const std::uint8_t* pixels, std::uint32_t count, std::uint8_t* out) const {
-        if (layout_.sampleBytes == 1)
-            gatherBgr8(pixels, count, layout_.pixelBytes, layout_.at, out);
-        else
-            gatherBgr16(pixels, count, layout_.pixelBytes, layout_.at, out);
+    void convert(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) const {
+        reading_.gather(pixels, count, layout_.pixelBytes, layout_.at, out);
     }
 
     IdpResult readPlainRow(std::uint8_t* destination) {
@@ -196,58 +196,51 @@ class DeepPixels final : public RowSource {
         const std::uint8_t* const first = stream_.data();
         const std::uint8_t* in = first;
         const std::uint8_t* const end = in + stream_.ready();
-        // In locals: the row's stores could otherwise be taken to change them.
-        const std::size_t pixelBytes = layout_.pixelBytes;
-        const RgbOffsets at = layout_.at;
-        const bool narrow = layout_.sampleBytes == 1;
-        const std::uint32_t width = width_;
-        const auto bgr8 = [at](const std::uint8_t* pixel) {
-            return std::uint32_t(pixel[at.blue]) | std::uint32_t(pixel[at.green]) << 8 |
-                   std::uint32_t(pixel[at.red]) << 16;
-        };
-        while (x < width && in < end) {
-            const int control = static_cast<std::int8_t>(*in);
-            const bool literal = control >= 0;
-            const std::uint32_t count = std::uint32_t(literal ? control + 1 : 1 - control);
-            const std::uint32_t room = width - x;
-            const std::uint32_t placed = count < room ? count : room;
-            const std::size_t bytes = 1 + (literal ? placed : 1) * pixelBytes;
-            if (bytes > std::size_t(end - in))
+        std::uint8_t* out = destination + 3 * std::size_t(x);
+        std::uint8_t* const rowEnd = destination + 3 * std::size_t(width_);
+        // Most runs in pieces; one exactly where its pieces would not fit, then pieces again.
+        while (in < end && out < rowEnd) {
+            in = reading_.expandRuns(in, end, out, rowEnd, layout_.pixelBytes, layout_.at);
+            if (in == end || out == rowEnd || !placeRun(in, end, out, rowEnd))
                 break;
-            const std::uint8_t* pixels = in + 1;
-            std::uint8_t* out = destination + 3 * std::size_t(x);
-            in += bytes;
-            x += placed;
-            if (!narrow || (literal ? placed == room : placed > 8 || room < 8)) {
-                // Near the row's end, long repeats and 16-bit samples: exact writes.
-                if (literal) {
-                    convert(pixels, placed, out);
-                } else {
-                    std::uint8_t bgr[3];
-                    convert(pixels, 1, bgr);
-                    fillBgr(out, placed, {bgr[0], bgr[1], bgr[2]});
-                }
-            } else if (literal) { // a 4-byte store per pixel, its last byte the next pixel's
-                for (std::uint32_t i = 0; i < placed; ++i, pixels += pixelBytes, out += 3) {
-                    const std::uint32_t bgr = bgr8(pixels);
-                    std::memcpy(out, &bgr, 4);
-                }
-            } else {
-                putEightBgr(out, bgr8(pixels));
-            }
-            if (placed < count) {
-                left_ = count - placed;
-                literal_ = literal;
-                if (!literal) {
-                    std::uint8_t bgr[3];
-                    convert(in - pixelBytes, 1, bgr);
-                    repeated_ = {bgr[0], bgr[1], bgr[2]};
-                }
-                break;
-            }
         }
         stream_.take(std::uint32_t(in - first));
-        return x;
+        return std::uint32_t((out - destination) / 3);
+    }
+
+    // One run at `in` written exactly to `out`, when the bytes to `end` hold it; a run that passes
+    // `rowEnd` is cut there and its rest left under way. Answers whether a whole run was placed.
+    bool placeRun(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t*& out,
+                  std::uint8_t* rowEnd) {
+        const std::size_t pixelBytes = layout_.pixelBytes;
+        const int control = static_cast<std::int8_t>(*in);
+        const bool literal = control >= 0;
+        const std::size_t count = std::size_t(literal ? control + 1 : 1 - control);
+        const std::size_t room = std::size_t(rowEnd - out) / 3;
+        const std::size_t placed = count < room ? count : room;
+        const std::size_t bytes = 1 + (literal ? placed : 1) * pixelBytes;
+        if (bytes > std::size_t(end - in))
+            return false;
+        const std::uint8_t* const pixels = in + 1;
+        if (literal) {
+            convert(pixels, placed, out);
+        } else {
+            repeated_ = bgrOf(pixels);
+            fillBgr(out, placed, repeated_);
+        }
+        in += bytes;
+        out += 3 * placed;
+        if (placed == count)
+            return true;
+        left_ = std::uint32_t(count - placed);
+        literal_ = literal;
+        return false;
+    }
+
+    Bgr bgrOf(const std::uint8_t* pixel) const {
+        std::uint8_t bgr[3];
+        convert(pixel, 1, bgr);
+        return {bgr[0], bgr[1], bgr[2]};
     }
 
     IdpResult readControl() {
@@ -262,19 +255,36 @@ class DeepPixels final : public RowSource {
             return IDP_OK;
         if ((read = stream_.need(layout_.pixelBytes)) != IDP_OK)
             return read;
-        std::uint8_t bgr[3];
-        convert(stream_.data(), 1, bgr);
-        repeated_ = {bgr[0], bgr[1], bgr[2]};
+        repeated_ = bgrOf(stream_.data());
         stream_.take(layout_.pixelBytes);
         return IDP_OK;
     }
 
+    // A line a channel and one for alpha, and the in-place decode's scratch, all for the
+    // picture's width.
+    IdpResult startDeltas() {
+        buildDeltaCodes(header_.deep.deltas, codes_);
+        if (8 * std::uint64_t(width_) + 512 > SIZE_MAX) // above both sizes: neither wraps
+            return IDP_ERR_FAIL;
+        const std::size_t lineBytes = std::size_t(width_) + kDeltaLinePad;
+        lines_ = allocateArray<std::uint8_t>(4 * lineBytes);
+        scratch_ = allocateArray<std::uint8_t>(deltaScratchBytes(width_), true);
+        if (!lines_ || !scratch_)
+            return IDP_ERR_FAIL;
+        for (int c = 0; c < 4; ++c)
+            line_[c] = lines_.get() + c * lineBytes;
+        return IDP_OK;
+    }
+
+    // Each element into its line (alpha into the fourth), then blue, green and red together.
     IdpResult readDeltaRow(std::uint8_t* destination) {
         for (std::uint32_t e = 0; e < layout_.elementCount; ++e) {
-            const IdpResult read = readDeltaStream(layout_.channel[e], destination);
+            const int channel = layout_.channel[e];
+            const IdpResult read = readDeltaStream(line_[channel != kNoChannel ? channel : 3]);
             if (read != IDP_OK)
                 return read;
         }
+        interleaveBgr(codes_, line_[0], line_[1], line_[2], width_, destination);
         return IDP_OK;
     }
 
@@ -282,11 +292,11 @@ class DeepPixels final : public RowSource {
     // running value and gives it, or, where table[n] is 0 (all 16 bits, as FFmpeg reads it), the
     // next nibble k gives it k + 1 times (cut at the row's end). The stream ends on a byte
     // boundary.
-    IdpResult readDeltaStream(int channel, std::uint8_t* destination) {
+    IdpResult readDeltaStream(std::uint8_t* line) {
         // A row's stream takes at most a byte a pixel (a run of one is two nibbles): where that
         // many bytes are ready it is read in place, with no check a nibble.
         if (stream_.ready() >= width_) {
-            readDeltasInPlace(channel, destination);
+            stream_.take(decodeDeltaLine(codes_, stream_.data(), width_, scratch_.get(), line));
             return IDP_OK;
         }
         Nibbles nibbles(stream_);
@@ -306,47 +316,10 @@ class DeepPixels final : public RowSource {
                     return read;
                 count = nibble + 1 < width_ - x ? nibble + 1 : width_ - x;
             }
-            if (channel != kNoChannel)
-                for (std::uint32_t i = 0; i < count; ++i)
-                    destination[3 * std::size_t(x + i) + std::size_t(channel)] = value;
+            std::memset(line + x, value, count);
             x += count;
         }
         return IDP_OK;
-    }
-
-    // The same stream as readDeltaStream, from bytes known to hold all of it.
-    void readDeltasInPlace(int channel, std::uint8_t* destination) {
-        const std::uint8_t* const start = stream_.data();
-        const std::uint8_t* in = start;
-        const std::uint16_t* const deltas = header_.deep.deltas;
-        const std::uint32_t width = width_;
-        std::uint8_t* const out = destination + (channel != kNoChannel ? channel : 0);
-        const bool shown = channel != kNoChannel;
-        std::uint8_t value = 0;
-        std::uint32_t x = 0;
-        std::uint32_t byte = 0;
-        bool low = false;
-        const auto next = [&]() {
-            low = !low;
-            return low ? (byte = *in++) >> 4 : byte & 15u;
-        };
-        while (x < width) {
-            const std::uint32_t nibble = next();
-            if (deltas[nibble] != 0) {
-                value = std::uint8_t(value + deltas[nibble]);
-                if (shown)
-                    out[3 * std::size_t(x)] = value;
-                ++x;
-                continue;
-            }
-            const std::uint32_t run = next() + 1;
-            const std::uint32_t count = run < width - x ? run : width - x;
-            if (shown)
-                for (std::uint32_t i = 0; i < count; ++i)
-                    out[3 * std::size_t(x + i)] = value;
-            x += count;
-        }
-        stream_.take(std::uint32_t(in - start));
     }
 
     ChunkStream stream_;
@@ -358,6 +331,13 @@ class DeepPixels final : public RowSource {
     std::uint32_t left_ = 0;
     bool literal_ = false;
     Bgr repeated_{};
+    // How stored pixels are read, chosen once for the picture's layout.
+    PixelReading reading_{};
+    // TVDC: the table worked out, blue, green, red and alpha lines, and scratch.
+    DeltaCodes codes_{};
+    HeapArray<std::uint8_t> lines_;
+    HeapArray<std::uint8_t> scratch_;
+    std::uint8_t* line_[4] = {};
 };
 
 bool matches(const PictureHeader& header) {
@@ -390,6 +370,13 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     if (stored > 0x7FFFFFFF)
         return IDP_ERR_BAD_DATA;
     plan.storedRowBytes = std::int32_t(stored);
+    // At their densest, runs repeat one pixel 129 times (plain pixels are held to the same bound,
+    // so that a damaged file still gives what arrived); a TVDC row's stream for each element
+    // takes a byte for every 16 pixels (a repeat nibble and its count).
+    const std::int64_t width = header.info.width, height = header.info.height;
+    plan.leastInputBytes = header.compression == kDeltas
+                               ? height * layout.elementCount * ((width + 15) / 16)
+                               : densestBytes(width * height, 129, 1 + layout.pixelBytes);
     return IDP_OK;
 }
 
