@@ -41,6 +41,10 @@ struct RgbOffsets {
     std::uint32_t red, green, blue;
 };
 
+// A gather: `count` stored pixels of `pixelBytes` bytes each to BGR.
+using GatherBgr = void (*)(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
+                           RgbOffsets at, std::uint8_t* out);
+
 // `count` stored pixels of `pixelBytes` bytes each, 8-bit samples.
 void gatherBgr8(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
                 RgbOffsets at, std::uint8_t* out);
@@ -48,3 +52,29 @@ void gatherBgr8(const std::uint8_t* pixels, std::size_t count, std::size_t pixel
 // The same for 16-bit big-endian samples, each rounded to 8 bits as v * 255 / 65535.
 void gatherBgr16(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
                  RgbOffsets at, std::uint8_t* out);
+
+// A row's run-length pixels read in place (DEEP's runs: control byte n >= 0, n + 1 stored
+// pixels follow; n < 0, one pixel repeated 1 - n times), from the control byte at `in` to `out`,
+// while each run's bytes, and those its pieces read past them, lie before `end`, and its pieces
+// of eight pixels, with what they write past them, fit before `rowEnd`. Moves `out` past the
+// runs written and answers the next control byte. Pixels written past a run belong to the row's
+// next runs, which rewrite them.
+using ExpandRuns = const std::uint8_t* (*)(const std::uint8_t* in, const std::uint8_t* end,
+                                           std::uint8_t*& out, const std::uint8_t* rowEnd,
+                                           std::size_t pixelBytes, RgbOffsets at);
+
+// How a picture's stored pixels (`sampleBytes` 1 or 2 a sample) become BGR, chosen once for its
+// layout: plain pixels, and runs.
+struct PixelReading {
+    GatherBgr gather;
+    ExpandRuns expandRuns;
+};
+
+// With `shuffles` (SSSE3, which the caller has made sure of), pixels of 3 or 4 bytes with 8-bit
+// samples are shuffled four at a time. Without, pixels whose red, green and blue lie side by
+// side in 3 or 4 bytes are read as 4-byte words, and others a sample at a time.
+PixelReading pixelReadingFor(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at,
+                             bool shuffles);
+
+// The same, with shuffles where this processor has SSSE3.
+PixelReading pixelReadingFor(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at);

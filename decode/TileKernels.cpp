@@ -139,6 +139,20 @@ void storeQuads(__m128i quads, bool slack, std::uint8_t* out) {
     }
 }
 
+// Twelve bytes from four pixels held as blue, green, red, zero in each 32-bit lane: each pixel's
+// three bytes, one after the other; the last four bytes are zero.
+__m128i pack12(__m128i quads) {
+    const __m128i low = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    const __m128i middle =
+        _mm_set_epi32(0x0000FFFF, int(0xFF000000u), 0x0000FFFF, int(0xFF000000u));
+    // Each 64-bit half: its two pixels in bytes 0-5.
+    const __m128i halves =
+        _mm_or_si128(_mm_and_si128(quads, low), _mm_and_si128(_mm_srli_epi64(quads, 8), middle));
+    const __m128i first6 = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+    return _mm_or_si128(_mm_and_si128(halves, first6),
+                        _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
+}
+
 } // namespace
 
 void interleavePlanes8(const std::uint8_t* const planes[3], std::size_t count, std::uint8_t* out) {
@@ -180,7 +194,14 @@ void convertRawRow8(const std::uint8_t* in, std::size_t count, int channels, std
         std::memcpy(out, in, 3 * count);
         return;
     }
-    for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+    // Four pixels at a time: alpha shifted out of each 32-bit lane, then the lanes' 12 bytes
+    // stored with 4 of slack, which the next store or the last pixels rewrite.
+    std::size_t i = 0;
+    for (; count - i >= 6; i += 4, in += 16, out += 12) {
+        const __m128i quads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pack12(_mm_srli_epi32(quads, 8)));
+    }
+    for (; i < count; ++i, in += 4, out += 3) {
         out[0] = in[1];
         out[1] = in[2];
         out[2] = in[3];

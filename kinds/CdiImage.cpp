@@ -1,10 +1,13 @@
 // FORM IMAG (Philips CD-i) pixels: CLUT rows of 8, 7 or 4 bits and RL7 run-length rows, all
 // palette indices with the PLTE colour table, and delta-YUV rows, which become 24-bit colour.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "decode/RowSource.h"
+#include "decode/StoredRows.h"
 #include "iff/ByteOrder.h"
 #include "iff/CdiChunks.h"
 
@@ -53,26 +56,37 @@ std::int32_t greenOffset(std::int32_t u, std::int32_t v) {
 }
 
 // One DYUV row: pixel pairs share U (from the first byte's high nibble) and V (the second's);
-// Y steps by the low nibbles. `in` holds the width rounded up to an even count.
-void dyuvRow(const std::uint8_t* in, std::int32_t width, std::uint8_t yuv[3], std::uint8_t* out) {
+// Y steps by the low nibbles. `in` holds the width rounded up to an even count. Whole pairs in
+// a loop of their own, then an odd last pixel, so that the loop tests nothing but its end; kept
+// out of line, where a 32-bit build has the registers for it.
+__attribute__((noinline)) void dyuvRow(const std::uint8_t* in, std::int32_t width,
+                                       const std::uint8_t yuv[3], std::uint8_t* out) {
     std::uint32_t y = yuv[0], u = yuv[1], v = yuv[2];
     const std::uint8_t* const clamped = kYuv.clamped + 256;
-    for (std::int32_t x = 0; x < width; x += 2, in += 2, out += 6) {
+    const std::uint8_t* const pairsEnd = in + (std::uint32_t(width) & ~1u);
+    for (; in != pairsEnd; in += 2, out += 6) {
+        // Each code byte is used where it is read, and read again rather than kept: a byte
+        // kept in a register of a 32-bit build is spilled, and reloading it whole stalls.
+        y = (y + kDeltas[in[0] & 15]) & 255;
         u = (u + kDeltas[in[0] >> 4]) & 255;
         v = (v + kDeltas[in[1] >> 4]) & 255;
-        const std::uint8_t* blue = clamped + kYuv.blue[u];
-        const std::uint8_t* green = clamped + greenOffset(std::int32_t(u), std::int32_t(v));
-        const std::uint8_t* red = clamped + kYuv.red[v];
-        y = (y + kDeltas[in[0] & 15]) & 255;
-        out[0] = blue[y];
-        out[1] = green[y];
-        out[2] = red[y];
-        if (x + 1 == width)
-            break;
+        const std::int32_t blue = kYuv.blue[u], red = kYuv.red[v];
+        const std::int32_t green = greenOffset(std::int32_t(u), std::int32_t(v));
+        out[0] = clamped[std::int32_t(y) + blue];
+        out[1] = clamped[std::int32_t(y) + green];
+        out[2] = clamped[std::int32_t(y) + red];
         y = (y + kDeltas[in[1] & 15]) & 255;
-        out[3] = blue[y];
-        out[4] = green[y];
-        out[5] = red[y];
+        out[3] = clamped[std::int32_t(y) + blue];
+        out[4] = clamped[std::int32_t(y) + green];
+        out[5] = clamped[std::int32_t(y) + red];
+    }
+    if ((width & 1) != 0) {
+        u = (u + kDeltas[in[0] >> 4]) & 255;
+        v = (v + kDeltas[in[1] >> 4]) & 255;
+        y = (y + kDeltas[in[0] & 15]) & 255;
+        out[0] = clamped[std::int32_t(y) + kYuv.blue[u]];
+        out[1] = clamped[std::int32_t(y) + greenOffset(std::int32_t(u), std::int32_t(v))];
+        out[2] = clamped[std::int32_t(y) + kYuv.red[v]];
     }
 }
 
@@ -217,30 +231,28 @@ class CdiRows final : public RowSource {
         const std::uint8_t* const data = window_.source.data;
         const std::uint8_t* at = data + runPos_;
         const std::uint8_t* const stop = data + valid;
-        // With room for 24 pixels and 10 bytes: the pixel codes up to the next run are copied 8
+        // With room for 32 pixels and 17 bytes: the pixel codes up to the next run are copied 16
         // at a time and the run stored 16 at a time; bytes stored past them lie within the row
-        // and are rewritten by the codes that follow.
-        while (width - x >= 24 && stop - at >= 10) {
-            std::uint64_t eight;
-            std::memcpy(&eight, at, 8);
-            std::memcpy(destination + x, &eight, 8);
-            const std::uint64_t runCodes = eight & 0x8080808080808080ull;
+        // and are rewritten by the codes that follow. SSE2 keeps the pieces whole in a 32-bit
+        // build, and its byte mask finds the first run code.
+        while (width - x >= 32 && stop - at >= 17) {
+            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), codes);
+            const int runCodes = _mm_movemask_epi8(codes);
             if (runCodes == 0) {
-                x += 8;
-                at += 8;
+                x += 16;
+                at += 16;
                 continue;
             }
-            const std::int32_t pixels = lowestByte(runCodes);
+            const std::int32_t pixels = __builtin_ctz(unsigned(runCodes));
             x += pixels;
             at += pixels;
-            const std::uint8_t colour = std::uint8_t(at[0] & 0x7F);
             const std::int32_t left = width - x;
             const std::int32_t run = at[1] == 0 || at[1] > left ? left : at[1];
-            const std::uint64_t fill = 0x0101010101010101ull * colour;
-            std::memcpy(destination + x, &fill, 8);
-            std::memcpy(destination + x + 8, &fill, 8);
+            const __m128i fill = _mm_set1_epi8(char(at[0] & 0x7F));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), fill);
             if (run > 16)
-                fillRun(destination + x + 16, colour, run - 16);
+                fillPieces(destination + x, fill, run);
             x += run;
             at += 2;
         }
@@ -263,8 +275,12 @@ class CdiRows final : public RowSource {
         return x;
     }
 
-    // The place of the lowest byte of `bits` (not 0) that holds a set bit.
-    static std::int32_t lowestByte(std::uint64_t bits) { return __builtin_ctzll(bits) / 8; }
+    // Bytes 16 to `count` (more than 16) of a run in 16-byte pieces, the last ending with it.
+    static void fillPieces(std::uint8_t* out, __m128i fill, std::int32_t count) {
+        for (std::int32_t i = 16; i < count - 16; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), fill);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 16), fill);
+    }
 
     // `count` bytes of `value` in overlapping pieces of 8 or 4 bytes, none outside the run.
     static void fillRun(std::uint8_t* out, std::uint8_t value, std::int32_t count) {
@@ -339,6 +355,12 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     if (paged != IDP_OK)
         return paged;
     plan.storedRowBytes = std::int32_t(stride);
+    // An RL7 row takes at least two bytes (a run to the row's end) or its one pixel; other rows
+    // are held to ILBM rows' bound, not their exact length, so that a damaged file still gives
+    // what arrived.
+    const std::int64_t width = header.info.width, height = header.info.height;
+    plan.leastInputBytes =
+        runLength ? height * (width < 2 ? width : 2) : leastStoredBytes(height, bytes);
     return IDP_OK;
 }
 

@@ -2,6 +2,8 @@
 // floating-point colour, with or without alpha, stored plain or as one zlib stream for the whole
 // picture. Indices keep their RCOL colour table; everything else becomes 24-bit colour, alpha
 // dropped.
+#include <emmintrin.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +13,7 @@
 
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "decode/StoredRows.h"
 #include "iff/ByteOrder.h"
 #include "iff/RgfxChunks.h"
 
@@ -32,6 +35,29 @@ std::uint8_t fromFloat(std::uint32_t bits) {
     return std::uint8_t(double(f) * 255.0 + 0.5);
 }
 
+// `count` red, green, blue pixels into blue, green, red. Five pixels at a time from 16 bytes:
+// each pixel's outer bytes trade places through shifts of the whole register by two bytes. The
+// 16th byte stored is the next pixel's, which the next store or the last pixels rewrite.
+void swapRedBlue(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+    // Each pixel's first byte, of the five whole pixels; then its second and its third.
+    const __m128i first = _mm_set_epi8(0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
+    const __m128i middle = _mm_slli_si128(first, 1), last = _mm_slli_si128(first, 2);
+    const std::uint8_t* const end = in + 3 * count;
+    // Each step reads and writes 16 bytes and moves 15: at least 18 must be left.
+    for (; end - in >= 18; in += 15, out += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i swapped = _mm_or_si128(
+            _mm_and_si128(v, middle), _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), first),
+                                                   _mm_and_si128(_mm_slli_si128(v, 2), last)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), swapped);
+    }
+    for (; in != end; in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
 // One stored row of `width` pixels into blue, green, red, by pixel type. `skip` bytes of alpha
 // lead each pixel of the types that carry it.
 void convertRow(std::uint32_t type, const std::uint8_t* in, std::int32_t width, std::uint8_t* out) {
@@ -41,6 +67,8 @@ void convertRow(std::uint32_t type, const std::uint8_t* in, std::int32_t width, 
         std::memcpy(out, in, n);
         return;
     case rgfx::kRgb24:
+        swapRedBlue(in, n, out);
+        return;
     case rgfx::kRgb32: {
         const std::size_t size = type == rgfx::kRgb24 ? 3 : 4;
         const std::size_t skip = size - 3;
@@ -219,6 +247,11 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
         return paged;
     plan.storedRowBytes = std::int32_t(stored);
     plan.workBufferSize = rgfx.compression == rgfx::kZlib ? plan.storedRowBytes : 0;
+    // Deflate at its densest: two bits for 258 bytes. Plain rows are held to ILBM rows' bound,
+    // not their exact length, so that a damaged file still gives what arrived.
+    const std::int64_t height = header.info.height;
+    plan.leastInputBytes = rgfx.compression == rgfx::kZlib ? densestBytes(height * stored, 1032, 1)
+                                                           : leastStoredBytes(height, stored);
     return IDP_OK;
 }
 

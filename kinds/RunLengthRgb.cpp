@@ -5,6 +5,7 @@
 // carry on into the next row; the genlock bit is not shown.
 #include <new>
 
+#include "decode/BgrRuns.h"
 #include "decode/ChunkStream.h"
 #include "decode/RgbPixels.h"
 #include "decode/RowSource.h"
@@ -39,7 +40,7 @@ class RunLengthRgb final : public RowSource {
                 }
             }
             const std::uint32_t count = left_ < width_ - x ? left_ : width_ - x;
-            fillBgr(destination + 3 * std::size_t(x), count, colour_);
+            fillBgrAny(destination + 3 * std::size_t(x), count, colour_);
             x += count;
             left_ -= count;
         }
@@ -57,25 +58,35 @@ class RunLengthRgb final : public RowSource {
         if (width_ - x <= kShortRun)
             return x;
         const std::uint8_t* const first = stream_.data();
-        const std::uint8_t* const end = first + stream_.ready();
-        std::uint8_t* const out = destination + 3 * std::size_t(x);
         std::uint8_t* const rowEnd = destination + 3 * std::size_t(width_);
-        Middle middle{first, out};
+        Middle at{first, destination + 3 * std::size_t(x), 0, 0};
         if (wide_)
-            runMiddle<true>(middle, end, rowEnd);
+            runMiddle<true>(at, first + stream_.ready(), rowEnd);
         else
-            runMiddle<false>(middle, end, rowEnd);
-        stream_.take(std::uint32_t(middle.in - first));
-        return std::uint32_t((middle.out - destination) / 3);
+            runMiddle<false>(at, first + stream_.ready(), rowEnd);
+        if (at.left != 0) {
+            // The run that passes the row's end: its pixels up to there, the rest kept.
+            const std::uint32_t room = std::uint32_t(rowEnd - at.out) / 3;
+            fillBgrAny(at.out, room, at.bgr);
+            at.out = rowEnd;
+            left_ = at.left - room;
+            colour_ = at.bgr;
+        }
+        stream_.take(std::uint32_t(at.in - first));
+        return std::uint32_t((at.out - destination) / 3);
     }
 
     struct Middle {
         const std::uint8_t* in;
         std::uint8_t* out;
+        std::uint32_t left; // the pixels of a run that passes the row's end, or 0
+        std::uint32_t bgr;  // its colour
     };
 
+    // A static loop over locals: few values live, so that a 32-bit build keeps them in
+    // registers.
     template <bool kWide>
-    void runMiddle(Middle& at, const std::uint8_t* end, std::uint8_t* rowEnd) {
+    static void runMiddle(Middle& at, const std::uint8_t* end, std::uint8_t* rowEnd) {
         // The longest record, with both extensions of its count.
         constexpr std::size_t kLongest = kWide ? 7 : 5;
         const std::uint8_t* in = at.in;
@@ -103,23 +114,22 @@ class RunLengthRgb final : public RowSource {
                     in += 2;
                 }
             }
+            const __m128i pattern = bgrPattern(bgr);
             if (count <= kShortRun) {
-                putEightBgr(out, bgr);
+                storeEightBgr(out, pattern);
                 out += 3 * count;
                 continue;
             }
-            const Bgr colour{std::uint8_t(bgr), std::uint8_t(bgr >> 8), std::uint8_t(bgr >> 16)};
-            const std::size_t room = std::size_t(rowEnd - out) / 3;
-            const std::size_t placed = count < room ? count : room;
-            fillBgr(out, placed, colour);
-            out += 3 * placed;
-            if (placed < count) {
-                left_ = count - std::uint32_t(placed);
-                colour_ = colour;
+            if (3 * std::size_t(count) > std::size_t(rowEnd - out)) {
+                at.left = count;
+                at.bgr = bgr;
                 break;
             }
+            fillBgrRun(out, count, pattern);
+            out += 3 * std::size_t(count);
         }
-        at = {in, out};
+        at.in = in;
+        at.out = out;
     }
 
     // The next record's colour and count. A count that comes out 0 even after both extensions
@@ -131,11 +141,12 @@ class RunLengthRgb final : public RowSource {
             return read;
         const std::uint8_t* record = stream_.data();
         if (wide_) {
-            colour_ = {record[2], record[1], record[0]};
+            colour_ = std::uint32_t(record[0]) << 16 | std::uint32_t(record[1]) << 8 | record[2];
             left_ = record[3] & 0x7Fu;
         } else {
             const std::uint32_t word = readBe16(record);
-            colour_ = {expand4(word >> 4), expand4(word >> 8), expand4(word >> 12)};
+            colour_ = std::uint32_t(expand4(word >> 12)) << 16 |
+                      std::uint32_t(expand4(word >> 8)) << 8 | expand4(word >> 4);
             left_ = word & 7u;
         }
         stream_.take(recordBytes);
@@ -160,8 +171,8 @@ class RunLengthRgb final : public RowSource {
     ChunkStream stream_;
     const bool wide_;
     const std::uint32_t width_;
-    Bgr colour_{};
-    std::uint32_t left_ = 0; // pixels of the current run not yet placed
+    std::uint32_t colour_ = 0; // blue in the low byte, then green and red
+    std::uint32_t left_ = 0;   // pixels of the current run not yet placed
 };
 
 bool matches(const PictureHeader& header) {
@@ -171,7 +182,13 @@ bool matches(const PictureHeader& header) {
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     if (header.compression != kRunRecords || header.tiled)
         return IDP_ERR_UNSUPPORTED;
-    return planRgbPage(header, plan);
+    const IdpResult paged = planRgbPage(header, plan);
+    if (paged != IDP_OK)
+        return paged;
+    // At their densest, records of 65535 pixels: a colour, a byte of 0 and a 16-bit count.
+    const std::int64_t pixels = std::int64_t(header.info.width) * header.info.height;
+    plan.leastInputBytes = densestBytes(pixels, 65535, header.type == GroupType::Rgb8 ? 7 : 5);
+    return IDP_OK;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

@@ -2,6 +2,7 @@
 // data that ends early or claims what no kind reads.
 #include <gtest/gtest.h>
 
+#include "decode/BgrRuns.h"
 #include "tests/unit/TrueColourDecode.h"
 
 namespace {
@@ -207,6 +208,21 @@ TEST(RunLengthRgb, StopsWhereTheFileStops) {
                             Recipe{"RGB8", 43, 4, 4, {}, 23},
                             Recipe{"RGB8", 29, 3, 4, {}, 24, CountForm::Word}})
         truecolour::expectStopsWhereFileStops(truecolour::make(r));
+}
+
+// Runs of every length to 100 between guard bytes: each pixel the colour, whatever piece of
+// the pattern wrote it, and no byte past the run.
+TEST(BgrRuns, EveryLengthFillsItsPixelsAndNoMore) {
+    for (std::size_t count = 0; count <= 100; ++count) {
+        SCOPED_TRACE(count);
+        Bytes out(3 * count + 20, 0xEE);
+        fillBgrAny(out.data(), count, 0x123456);
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(Bytes(out.begin() + long(3 * i), out.begin() + long(3 * i + 3)),
+                      (Bytes{0x56, 0x34, 0x12}))
+                << "pixel " << i;
+        EXPECT_EQ(Bytes(out.end() - 20, out.end()), Bytes(20, 0xEE));
+    }
 }
 
 } // namespace
