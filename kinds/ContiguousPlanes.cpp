@@ -8,6 +8,7 @@
 #include "decode/Bitplanes.h"
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "decode/StoredRows.h"
 
 namespace {
 
@@ -70,7 +71,13 @@ bool matches(const PictureHeader& header) {
 // still stores its planes whole).
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
-    return planBitplanePicture(header, header.planes * planeRow, plan);
+    const IdpResult planned = planBitplanePicture(header, header.planes * planeRow, plan);
+    if (planned != IDP_OK)
+        return planned;
+    // Held to the bound of ILBM rows, not the planes' exact length, so that a damaged file still
+    // gives what arrived.
+    plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    return IDP_OK;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

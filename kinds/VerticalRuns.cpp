@@ -257,9 +257,11 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
                                               std::int64_t(sizeof(const std::uint8_t*)));
     if (work > kLargestSize)
         return IDP_ERR_BAD_DATA;
-    if (header.pixelData.size < fewestBodyBytes(planes, planeRow / 2 * height))
+    const std::int64_t fewest = fewestBodyBytes(planes, planeRow / 2 * height);
+    if (header.pixelData.size < fewest)
         return IDP_ERR_BAD_DATA;
     plan.workBufferSize = std::int32_t(work);
+    plan.leastInputBytes = fewest;
     return IDP_OK;
 }
 

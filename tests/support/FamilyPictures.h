@@ -329,6 +329,7 @@ inline std::vector<Picture> rgfxPictures() {
               rgfx::kRgb64, rgfx::kRgb96, rgfx::kRgb128})
             all.push_back(rgfxGenerated(type, compressed, 5, 3, seed++));
     all.push_back(rgfxGenerated(rgfx::kRgb24, true, 31, 9, seed++)); // a longer stream
+    all.push_back(rgfxGenerated(rgfx::kRgb24, false, 23, 4, seed++)); // rows of whole 5-pixel steps
     return all;
 }
 

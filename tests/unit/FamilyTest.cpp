@@ -503,8 +503,9 @@ TEST(CdiImage, DeltaYuvColoursExactForEveryInput) {
 
 // RL7 codes decode alike wherever the host's valid bytes end: in a code, between its colour
 // and its length, or with a row's end. The host grants in pieces of 1 to 12 bytes past what
-// each request asks; rows of up to 9 pixels before each run, short and long runs, runs cut by
-// the row's end and runs to the row's end (length 0).
+// each request asks; rows of up to 16 pixels before each run (so a run code falls on every
+// byte of a 16-byte piece), short and long runs, runs cut by the row's end and runs to the
+// row's end (length 0).
 TEST(CdiImage, RunLengthRowsWhereverTheValidBytesEnd) {
     constexpr int kWidth = 60, kHeight = 160; // rows without padding
     iff::Random random(21);
@@ -513,7 +514,7 @@ TEST(CdiImage, RunLengthRowsWhereverTheValidBytesEnd) {
     for (int row = 0; row < kHeight; ++row) {
         Bytes pixels;
         while (int(pixels.size()) < kWidth) {
-            for (int k = int(random.next() % 10); k > 0 && int(pixels.size()) < kWidth; --k) {
+            for (int k = int(random.next() % 17); k > 0 && int(pixels.size()) < kWidth; --k) {
                 idat.push_back(std::uint8_t(random.next() % 128));
                 pixels.push_back(idat.back());
             }

@@ -88,6 +88,7 @@ const LayoutCase kLayouts[] = {
     {"20x12 RGB8, one tile, an author", 20, 12, 3, 1,
      maya::tiling(20, 12, true, maya::Order::Maya, false, "Ann")},
     {"9x40 RGBA8, one-row tiles", 9, 40, 4, 1, maya::tiling(9, 1, true, maya::Order::Reversed)},
+    {"37x6 RGBA8 raw, 13x6 tiles", 37, 6, 4, 1, maya::tiling(13, 6, false)},
     {"40x9 RGB16 raw, one-column tiles", 40, 9, 3, 2,
      maya::tiling(1, 9, false, maya::Order::Scattered)},
     {"5x3 RGB8 raw, an author of 9 letters", 5, 3, 3, 1,

@@ -7,7 +7,9 @@
 #include "decode/DecodePlan.h"
 #include "iff/IffDecoder.h"
 #include "plugin/Exports.h"
+#include "tests/support/FamilyPictures.h"
 #include "tests/support/NativeHost.h"
+#include "tests/support/TrueColourPictures.h"
 #include "tests/unit/DecodeFixtures.h"
 
 #if defined(__has_feature)
@@ -47,9 +49,10 @@ struct Opened {
     IdpResult answer;
 };
 
-// A file of exactly `total` bytes: the header chunks, then a BODY of replicate runs filling the
-// rest, the densest rows there are.
-Bytes filledTo(const char* type, std::initializer_list<Bytes> header, std::size_t total) {
+// A file of exactly `total` bytes: the header chunks, then a BODY (or the chunk `data` names) of
+// replicate runs filling the rest, the densest ILBM rows there are.
+Bytes filledTo(const char* type, std::initializer_list<Bytes> header, std::size_t total,
+               const char* data = "BODY") {
     Bytes content = id(type);
     for (const Bytes& c : header)
         append(content, c);
@@ -57,7 +60,7 @@ Bytes filledTo(const char* type, std::initializer_list<Bytes> header, std::size_
     Bytes runs(total > used ? total - used : 0);
     for (std::size_t i = 0; i < runs.size(); ++i)
         runs[i] = i % 2 == 0 ? 0x81 : 0x55;
-    append(content, chunk("BODY", runs));
+    append(content, chunk(data, runs));
     return cat({id("FORM"), be32(std::uint32_t(content.size())), content});
 }
 
@@ -78,7 +81,10 @@ struct Progress {
 // A 100-byte file claiming a picture of hundreds of megabytes: both decodes answer a read
 // failure from the file's size alone, before any allocation, row, host call or record.
 TEST(ResourceLimits, ClaimsTheFileCannotHoldCostNothing) {
+    using namespace family;
     const Bytes cmap4 = cmap(std::vector<Rgb>(4, Rgb{1, 2, 3}));
+    const std::vector<Element> rgba = truecolour::rgba8();
+    const Bytes deltas = tvdc(truecolour::deltaTable());
     const struct {
         const char* name;
         Bytes file;
@@ -97,6 +103,24 @@ TEST(ResourceLimits, ClaimsTheFileCannotHoldCostNothing) {
         {"PBM, 40000 square", filledTo("PBM ", {bmhd(40000, 40000, 8, 0, 1), cmap4}, 100)},
         {"PBM HAM8, 26000 square",
          filledTo("PBM ", {bmhd(26000, 26000, 8, 0, 1), camg(kCamgHam)}, 100)},
+        {"ACBM, 20000 square", filledTo("ACBM", {bmhd(20000, 20000, 8)}, 100, "ABIT")},
+        {"RGBN, 20000 square", filledTo("RGBN", {bmhd(20000, 20000, 13, 0, 4)}, 100)},
+        {"RGB8, 20000 square", filledTo("RGB8", {bmhd(20000, 20000, 25, 0, 4)}, 100)},
+        {"DEEP, 20000 square", filledTo("DEEP", {dgbl(20000, 20000, 0), dpel(rgba)}, 100, "DBOD")},
+        {"DEEP runs, 20000 square",
+         filledTo("DEEP", {dgbl(20000, 20000, 1), dpel(rgba)}, 100, "DBOD")},
+        {"DEEP TVDC, 20000 square",
+         filledTo("DEEP", {dgbl(20000, 20000, 5), dpel(truecolour::rgb8()), deltas}, 100, "DBOD")},
+        {"RGFX, 20000 square",
+         filledTo("RGFX", {rgfx::rghd(20000, 20000, rgfx::kRgb24, 0)}, 100, "RBOD")},
+        {"RGFX zlib, 20000 square",
+         filledTo("RGFX", {rgfx::rghd(20000, 20000, rgfx::kRgb24, 2)}, 100, "RBOD")},
+        {"CD-i CLUT8, 20000 square",
+         filledTo("IMAG", {cdi::ihdr(20000, 20000, 20000, 4, 8)}, 100, "IDAT")},
+        {"CD-i RL7, 20000 square",
+         filledTo("IMAG", {cdi::ihdr(20000, 0, 20000, 8, 8)}, 100, "IDAT")},
+        {"CD-i DYUV, 20000 square",
+         filledTo("IMAG", {cdi::ihdr(20000, 20000, 20000, 3, 8)}, 100, "IDAT")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +219,100 @@ TEST(ResourceLimits, TheDensestRowsDecodeAndOneByteLessIsRefused) {
     }
 }
 
+// The other kinds at their bound: data at the densest its coding allows decodes, and one byte
+// less is refused before anything is allocated.
+TEST(ResourceLimits, TheDensestDataOfOtherKindsDecodesAndOneByteLessIsRefused) {
+    using namespace family;
+    const std::vector<Element> rgba = truecolour::rgba8();
+    const std::vector<std::uint16_t> table = truecolour::deltaTable();
+    // TVDC rows of zeros: every element two repeats of 16, a byte each.
+    Bytes deltaRows;
+    for (int y = 0; y < 3; ++y)
+        append(deltaRows, deltaRow(std::vector<std::vector<std::uint8_t>>(4, Bytes(32)), table));
+    // RL7 rows of one run each, to the row's end.
+    Bytes rl7Rows;
+    for (int y = 0; y < 5; ++y)
+        append(rl7Rows, Bytes{0x85, 0});
+    const struct {
+        const char* name;
+        const char* type;
+        std::vector<Bytes> header;
+        const char* dataChunk;
+        Bytes data;
+    } cases[] = {
+        {"RGBN, 2 records of 65535",
+         "RGBN",
+         {bmhd(65535, 2, 13, 0, 4)},
+         "BODY",
+         runRecords({{0x123, 131070}}, false, 131070, CountForm::Word).data},
+        {"RGB8, 2 records of 65535",
+         "RGB8",
+         {bmhd(65535, 2, 25, 0, 4)},
+         "BODY",
+         runRecords({{0x123456, 131070}}, true, 131070, CountForm::Word).data},
+        {"DEEP, 8 repeats of 129",
+         "DEEP",
+         {dgbl(129, 8, 1), dpel(rgba)},
+         "DBOD",
+         packPixels(Bytes(129 * 8 * 4, 7), 4).data},
+        {"TVDC, repeats of 16",
+         "DEEP",
+         {dgbl(32, 3, 5), dpel(rgba), tvdc(table)},
+         "DBOD",
+         deltaRows},
+        {"CD-i RL7, a run a row", "IMAG", {cdi::ihdr(300, 0, 5, 8, 8)}, "IDAT", rl7Rows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(cut ? "one byte short" : "whole");
+            const Bytes data(c.data.begin(), c.data.end() - (cut ? 1 : 0));
+            Bytes content = id(c.type);
+            for (const Bytes& h : c.header)
+                append(content, h);
+            // The data ends the file: no pad byte after an odd count.
+            append(content, rawChunk(c.dataChunk, std::uint32_t(data.size()), data));
+            NativeHost host(cat({id("FORM"), be32(std::uint32_t(content.size())), content}),
+                            NativeHost::Delivery::Exact);
+            Opened image(host);
+            ASSERT_EQ(image.answer, IDP_OK);
+            DecodePlan plan;
+            ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+            EXPECT_EQ(plan.leastInputBytes, std::int64_t(c.data.size()));
+
+            const std::uint32_t attempts = globalMemoryBooks().attempts;
+            DecodeParams params{};
+            PageBitmap bitmap{};
+            EXPECT_EQ(IDP_PageDecode(image.handle, &params, &bitmap), cut ? IDP_ERR_READ : IDP_OK);
+            EXPECT_EQ(globalMemoryBooks().attempts, attempts + (cut ? 0 : 1));
+            if (bitmap.dibHandle != nullptr)
+                GlobalFree(bitmap.dibHandle);
+        }
+    }
+}
+
+// Deflate's densest, two bits for 258 bytes, is a bound zlib itself comes within a few bytes of:
+// a picture of zeros compressed as tightly as zlib can still decodes.
+TEST(ResourceLimits, TheDensestZlibDataDecodes) {
+    using namespace family;
+    const int width = 1024, height = 1024;
+    const Bytes file = rgfx::file(width, height, rgfx::kRgb24, true, Bytes(3 * width * height));
+    NativeHost host(file, NativeHost::Delivery::Exact);
+    Opened image(host);
+    ASSERT_EQ(image.answer, IDP_OK);
+    DecodePlan plan;
+    ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+    const std::int64_t held =
+        std::int64_t(file.size()) - std::int64_t(image.decoder->header.pixelDataOffset);
+    EXPECT_LE(plan.leastInputBytes, held);
+    EXPECT_GT(plan.leastInputBytes, held * 9 / 10) << "the bound is far from zlib's densest";
+    DecodeParams params{};
+    PageBitmap bitmap{};
+    EXPECT_EQ(IDP_PageDecode(image.handle, &params, &bitmap), IDP_OK);
+    if (bitmap.dibHandle != nullptr)
+        GlobalFree(bitmap.dibHandle);
+}
+
 // While a page is decoded the heap holds its block, one stored row and the row source; row by
 // row it holds the step's row and one stored row instead. The block is the one the host contract
 // sizes: a stored row or a DIB row, whichever is longer, for every row.
@@ -288,9 +406,9 @@ TEST(ResourceLimits, EveryBlockIsBackedByItsInput) {
         unsigned planes, masking;
         std::uint32_t camg;
     } layouts[] = {
-        {"ILBM", 1, 0, 0},   {"ILBM", 1, 1, 0},  {"ILBM", 2, 0, 0},        {"ILBM", 5, 0, 0x80},
-        {"ILBM", 8, 1, 0},   {"ILBM", 24, 0, 0}, {"ILBM", 6, 0, kCamgHam}, {"ILBM", 8, 0, kCamgHam},
-        {"ILBM", 64, 1, 0},  {"PBM ", 8, 0, 0},  {"PBM ", 8, 1, 0},        {"PBM ", 8, 0, kCamgHam},
+        {"ILBM", 1, 0, 0},  {"ILBM", 1, 1, 0},  {"ILBM", 2, 0, 0},        {"ILBM", 5, 0, 0x80},
+        {"ILBM", 8, 1, 0},  {"ILBM", 24, 0, 0}, {"ILBM", 6, 0, kCamgHam}, {"ILBM", 8, 0, kCamgHam},
+        {"ILBM", 64, 1, 0}, {"PBM ", 8, 0, 0},  {"PBM ", 8, 1, 0},        {"PBM ", 8, 0, kCamgHam},
         {"PBM ", 1, 0, 0},
     };
     for (const auto& l : layouts) {

@@ -7,8 +7,8 @@
 
 #include "plugin/Exports.h"
 #include "tests/support/FamilyPictures.h"
-#include "tests/support/MayaBuilder.h"
 #include "tests/support/LinePalettePictures.h"
+#include "tests/support/MayaBuilder.h"
 #include "tests/support/NativeHost.h"
 #include "tests/support/TrueColourPictures.h"
 #include "tests/unit/DecodeFixtures.h"
@@ -279,12 +279,12 @@ TEST(Sweep, HostileHeaders) {
          iff::form("RGFX", {family::rgfx::rghd(20000, 20000, 0x080, 2),
                             iff::chunk("RBOD", iff::cat({iff::be32(0),
                                                          family::zlibStream(Bytes(4096, 0))}))}),
-         IDP_ERR_FAIL}, // a 1.2 GB block, beyond the test allocator's cap
+         IDP_ERR_READ}, // 3.2 GB of stored pixels take 3 MB of deflate at least
         {"RGFX 5000 square, a stream of zeros",
          iff::form("RGFX", {family::rgfx::rghd(5000, 5000, 0x100, 2),
                             iff::chunk("RBOD", iff::cat({iff::be32(0),
                                                          family::zlibStream(Bytes(1 << 20, 0))}))}),
-         IDP_ERR_BAD_DATA}, // the stream ends after 1 MiB, within row 18
+         IDP_ERR_READ}, // 1 KB of deflate, where 300 MB of stored pixels take 290 KB
         {"IMAG DYUV 65535 square",
          iff::form("IMAG", {family::cdi::ihdr(65535, 65535, 65535, 3, 8),
                             iff::chunk("IDAT", Bytes(6, 0x11))}),
@@ -292,7 +292,7 @@ TEST(Sweep, HostileHeaders) {
         {"IMAG RL7 65535 wide",
          iff::form("IMAG",
                    {family::cdi::ihdr(65535, 0, 300, 8, 8), iff::chunk("IDAT", Bytes{0x81, 0})}),
-         IDP_ERR_BAD_DATA},
+         IDP_ERR_READ},
         {"CAT of HAM8 65535 square",
          iff::group(
              "CAT ", "ILBM",
@@ -303,7 +303,7 @@ TEST(Sweep, HostileHeaders) {
          IDP_ERR_BAD_DATA},
         {"65535 x 1000, 1 plane, ACBM",
          iff::form("ACBM", {iff::bmhd(65535, 1000, 1), iff::chunk("ABIT", Bytes(6))}),
-         IDP_ERR_BAD_DATA},
+         IDP_ERR_READ},
         {"65535 square, 4 planes, VDAT",
          iff::form("ILBM", {iff::bmhd(65535, 65535, 4, 0, 2), tinyBody}), IDP_ERR_BAD_DATA},
         {"65535 x 1000, 1 plane, VDAT BODY past the end",
@@ -313,7 +313,7 @@ TEST(Sweep, HostileHeaders) {
         {"RGB8 65535 square", iff::form("RGB8", {iff::bmhd(65535, 65535, 25, 0, 4), tinyBody}),
          IDP_ERR_BAD_DATA},
         {"RGBN 16384 x 8192, three runs",
-         iff::form("RGBN", {iff::bmhd(16384, 8192, 13, 0, 4), tinyBody}), IDP_ERR_BAD_DATA},
+         iff::form("RGBN", {iff::bmhd(16384, 8192, 13, 0, 4), tinyBody}), IDP_ERR_READ},
         {"DEEP 65535 square",
          iff::form("DEEP", {iff::dgbl(65535, 65535, 1), iff::dpel(truecolour::rgba8()),
                             iff::chunk("DBOD", Bytes(6, 0x11))}),
@@ -321,12 +321,12 @@ TEST(Sweep, HostileHeaders) {
         {"DEEP 16384 x 8192, a literal run past the data",
          iff::form("DEEP", {iff::dgbl(16384, 8192, 1), iff::dpel(truecolour::rgba8()),
                             iff::chunk("DBOD", Bytes(6, 0x11))}),
-         IDP_ERR_BAD_DATA},
+         IDP_ERR_READ},
         {"TVPP 16384 x 8192, deltas past the data",
          iff::form("TVPP",
                    {iff::dgbl(16384, 8192, 5), iff::dpel(truecolour::argb8()),
                     iff::tvdc(truecolour::deltaTable()), iff::chunk("DBOD", Bytes(6, 0x11))}),
-         IDP_ERR_BAD_DATA},
+         IDP_ERR_READ},
         {"Maya 65535 square", mayaClaim(65535, 65535, 1, 1), IDP_ERR_BAD_DATA},
         {"Maya 2^32 - 1 wide", mayaClaim(0xFFFFFFFFu, 1, 1, 1), IDP_ERR_BAD_DATA},
         {"Maya 20000 square, one tile of a row", mayaClaim(20000, 20000, 20000, 1), IDP_ERR_FAIL},
