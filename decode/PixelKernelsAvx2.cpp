@@ -84,8 +84,9 @@ struct Avx2 {
 } // namespace simd
 } // namespace
 
-// HAM keeps 16-byte registers, VEX-encoded here: carrying its scan from the low lane of a
-// 32-byte register into the high one measures slower than two 16-byte registers. 32-bit code
+// HAM keeps 16-byte registers, VEX-encoded here (its planes merged in 32-byte ones): carrying its
+// scan from the low lane of a 32-byte register into the high one measures no faster than two
+// 16-byte registers, even where 256-bit instructions run whole. 32-bit code
 // has eight of them, too few for HAM8's lookup by SSE4.1 blends over 64 entries, which there
 // measures a fifth slower than the SSSE3 lookup.
 #if defined(__i386__)
@@ -93,6 +94,6 @@ using HamPolicy = simd::Ssse3;
 #else
 using HamPolicy = simd::Sse41;
 #endif
-extern const RowKernels kAvx2Kernels{simd::mergeIndexed<simd::Avx2>,
-                                     simd::mergeTrueColour<simd::Avx2>, simd::hamPlanar<HamPolicy>,
-                                     simd::hamChunky<HamPolicy>};
+extern const RowKernels kAvx2Kernels{
+    simd::mergeIndexed<simd::Avx2>, simd::mergeTrueColour<simd::Avx2>,
+    simd::hamPlanar<HamPolicy, simd::Avx2>, simd::hamChunky<HamPolicy>};

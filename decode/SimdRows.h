@@ -137,9 +137,8 @@ inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t
         return;
     }
     const typename V::MapIndex index(value);
-    const Reg blue =
-        V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapBlue, value, index), modified),
-                V::or_(fromMap, blueSet), s.blue);
+    const Reg blue = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapBlue, value, index), modified),
+                             V::or_(fromMap, blueSet), s.blue);
     const Reg red = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapRed, value, index), modified),
                             V::or_(fromMap, redSet), s.red);
     const Reg green =
@@ -148,10 +147,8 @@ inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t
     V::storeBgrRun(blue, green, red, out);
 }
 
-// The colour map as three byte tables, and the carried colour `current` (0x00RRGGBB).
-template <class V>
-inline void startHam(const std::uint32_t* colours, int entries, std::uint32_t current,
-                     HamState<V>& s) {
+// The colour map as three byte tables, and black as the colour so far (a row's start).
+template <class V> inline void startHam(const std::uint32_t* colours, int entries, HamState<V>& s) {
     alignas(16) std::uint8_t tables[3][64] = {};
     for (int i = 0; i < entries; ++i) {
         tables[0][i] = std::uint8_t(colours[i] >> 16);
@@ -163,52 +160,83 @@ inline void startHam(const std::uint32_t* colours, int entries, std::uint32_t cu
         s.mapGreen[k] = V::broadcast16(tables[1] + 16 * k);
         s.mapBlue[k] = V::broadcast16(tables[2] + 16 * k);
     }
-    s.red = V::set1(int(current >> 16) & 0xFF);
-    s.green = V::set1(int(current >> 8) & 0xFF);
-    s.blue = V::set1(int(current) & 0xFF);
+    s.red = s.green = s.blue = V::zero();
 }
 
-// Hold-and-modify of `count` chunky bytes from `current`; answers the colour after them.
+// The colour carried in `s`, as 0x00RRGGBB.
+template <class V> inline std::uint32_t carriedColour(const HamState<V>& s) {
+    return std::uint32_t(V::firstByte(s.red)) << 16 | std::uint32_t(V::firstByte(s.green)) << 8 |
+           std::uint32_t(V::firstByte(s.blue));
+}
+
+// Hold-and-modify of `count` chunky bytes, the colour carried in `s` (started once a row: the
+// colour map's tables take as long to build as a few registers take to convert).
 template <class V, int D>
-std::uint32_t hamRun(const std::uint8_t* pixels, int count, const std::uint32_t* colours,
-                     std::uint32_t current, std::uint8_t* out) {
+void hamRun(const std::uint8_t* pixels, int count, const std::uint32_t* colours, HamState<V>& s,
+            std::uint8_t* out) {
     int x = 0;
+    for (; x + int(V::kBytes) <= count; x += int(V::kBytes))
+        hamRegister<V, D>(pixels + x, s, out + 3 * std::size_t(x));
+    if (x < count)
+        scalar::hamChunkyFrom(pixels + x, D, count - x, colours, carriedColour(s),
+                              out + 3 * std::size_t(x));
+}
+
+template <class V, int D>
+void hamChunkyRow(const std::uint8_t* pixels, int width, const std::uint32_t* colours,
+                  std::uint8_t* out) {
     if constexpr (V::kLookup) {
         HamState<V> s;
-        startHam<V>(colours, 1 << D, current, s);
-        for (; x + int(V::kBytes) <= count; x += int(V::kBytes))
-            hamRegister<V, D>(pixels + x, s, out + 3 * std::size_t(x));
-        current = std::uint32_t(V::firstByte(s.red)) << 16 |
-                  std::uint32_t(V::firstByte(s.green)) << 8 | V::firstByte(s.blue);
+        startHam<V>(colours, 1 << D, s);
+        hamRun<V, D>(pixels, width, colours, s, out);
+    } else {
+        scalar::hamChunkyFrom(pixels, D, width, colours, 0, out);
     }
-    return scalar::hamChunkyFrom(pixels + x, D, count - x, colours, current,
-                                 out + 3 * std::size_t(x));
 }
 
 template <class V>
 void hamChunky(const std::uint8_t* pixels, int dataPlanes, int width, const std::uint32_t* colours,
                std::uint8_t* out) {
     if (dataPlanes == 4)
-        hamRun<V, 4>(pixels, width, colours, 0, out);
+        hamChunkyRow<V, 4>(pixels, width, colours, out);
     else
-        hamRun<V, 6>(pixels, width, colours, 0, out);
+        hamChunkyRow<V, 6>(pixels, width, colours, out);
 }
 
-// Planes are merged into chunky bytes a stretch at a time, then converted as chunky bytes:
-// value planes and the two code planes after them are the bits of one chunky byte.
-template <class V>
-void hamPlanar(const std::uint8_t* planes, std::size_t planeRowBytes, int dataPlanes, int width,
-               const std::uint32_t* colours, std::uint8_t* out) {
+// Planes are merged (by M's kernel) into chunky bytes a stretch at a time, then converted as
+// chunky bytes: value planes and the two code planes after them are the bits of one chunky
+// byte. Stretches are whole registers but for the row's last.
+template <class M, class V, int D>
+void hamPlanarRow(const std::uint8_t* planes, std::size_t planeRowBytes, int width,
+                  const std::uint32_t* colours, std::uint8_t* out) {
     constexpr int kStretch = 512;
     alignas(32) std::uint8_t chunky[kStretch];
-    std::uint32_t current = 0;
-    for (int x = 0; x < width; x += kStretch) {
-        const int count = width - x < kStretch ? width - x : kStretch;
-        mergeIndexed<V>(planes + x / 8, planeRowBytes, dataPlanes + 2, count, chunky);
-        std::uint8_t* to = out + 3 * std::size_t(x);
-        current = dataPlanes == 4 ? hamRun<V, 4>(chunky, count, colours, current, to)
-                                  : hamRun<V, 6>(chunky, count, colours, current, to);
+    if constexpr (V::kLookup) {
+        HamState<V> s;
+        startHam<V>(colours, 1 << D, s);
+        for (int x = 0; x < width; x += kStretch) {
+            const int count = width - x < kStretch ? width - x : kStretch;
+            mergeIndexed<M>(planes + x / 8, planeRowBytes, D + 2, count, chunky);
+            hamRun<V, D>(chunky, count, colours, s, out + 3 * std::size_t(x));
+        }
+    } else {
+        std::uint32_t current = 0;
+        for (int x = 0; x < width; x += kStretch) {
+            const int count = width - x < kStretch ? width - x : kStretch;
+            mergeIndexed<M>(planes + x / 8, planeRowBytes, D + 2, count, chunky);
+            current =
+                scalar::hamChunkyFrom(chunky, D, count, colours, current, out + 3 * std::size_t(x));
+        }
     }
+}
+
+template <class V, class M = V>
+void hamPlanar(const std::uint8_t* planes, std::size_t planeRowBytes, int dataPlanes, int width,
+               const std::uint32_t* colours, std::uint8_t* out) {
+    if (dataPlanes == 4)
+        hamPlanarRow<M, V, 4>(planes, planeRowBytes, width, colours, out);
+    else
+        hamPlanarRow<M, V, 6>(planes, planeRowBytes, width, colours, out);
 }
 
 template <class V> constexpr RowKernels kernels() {
