@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "decode/DeepPlaneKernels.h"
-#include "decode/IndexedColour.h"
 #include "decode/HamOddKernels.h"
+#include "decode/IndexedColour.h"
 #include "decode/Palette.h"
 #include "decode/PixelKernels.h"
 
@@ -39,13 +39,13 @@ void PlaneConverter::start(InputWindow& window, const PictureHeader& header,
     palette_.start(window, header);
 }
 
-IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::int32_t row,
-                                  std::uint8_t* destination) {
+IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeStride,
+                                  std::int32_t row, std::uint8_t* destination) {
     const IdpResult paletted = palette_.advanceTo(row);
     if (paletted != IDP_OK)
         return paletted;
     const PageInfo& info = header_->info;
-    const std::size_t planeRow = std::size_t(plan_->planeRowBytes);
+    const std::size_t planeRow = planeStride;
     if (header_->linePalettes.used != LinePaletteKind::None && header_->ham == HamMode::None) {
         mergeIndexedRow(planes, planeRow, header_->planes, info.width, destination);
         expandIndexedRow(destination, info.width, palette_.colours());

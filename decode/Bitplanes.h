@@ -24,7 +24,12 @@ class PlaneConverter {
     // Converts output row `row` (rows in order from 0) from its planes (plane k at
     // planes + k * plan.planeRowBytes) into plan.pixelRowBytes bytes at `destination`, which
     // has room for plan.rowBufferSize. Answers IDP_OK, or the failure of the row's palette.
-    IdpResult convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination);
+    IdpResult convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination) {
+        return convert(planes, std::size_t(plan_->planeRowBytes), row, destination);
+    }
+    // The same with plane k at planes + k * planeStride (planes read where they lie).
+    IdpResult convert(const std::uint8_t* planes, std::size_t planeStride, std::int32_t row,
+                      std::uint8_t* destination);
 
   private:
     const PictureHeader* header_ = nullptr;

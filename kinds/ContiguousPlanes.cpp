@@ -1,12 +1,9 @@
 // ACBM: the same pictures as ILBM, their planes stored whole one after another in the ABIT
-// chunk (plane p, row y at (p * height + y) * planeRowBytes), never compressed. Each row gathers
-// its piece of each plane it shows, then converts like an ILBM row.
-#include <cstring>
-#include <memory>
+// chunk (plane p, row y at (p * height + y) * planeRowBytes), never compressed. Each row is
+// converted like an ILBM row where its planes lie, one plane's size apart.
 #include <new>
 
 #include "decode/Bitplanes.h"
-#include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
 
@@ -18,48 +15,33 @@ class ContiguousPlanes final : public RowSource {
         : window_(window), header_(header), plan_(plan) {}
 
     IdpResult start() override {
-        planes_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
-        if (planes_ == nullptr)
-            return IDP_ERR_FAIL;
         converter_.start(window_, header_, plan_);
         return IDP_OK;
     }
 
+    // Only the planes the conversion reads are asked for: from the row's piece of the first to
+    // its piece of the last, which lies furthest into the chunk, so that a host filling its
+    // buffer from the front is asked once a row.
     IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
-        const IdpResult gathered = gatherRow(row);
-        if (gathered != IDP_OK)
-            return gathered;
-        return converter_.convert(planes_.get(), row, destination);
+        const std::uint64_t pieceBytes = std::uint64_t(plan_.planeRowBytes);
+        const std::uint64_t planeBytes = pieceBytes * std::uint64_t(header_.info.height);
+        const std::uint64_t first = std::uint64_t(row) * pieceBytes;
+        const std::uint64_t span =
+            std::uint64_t(plan_.planesRead > 0 ? plan_.planesRead - 1 : 0) * planeBytes +
+            pieceBytes;
+        const ChunkPlace& abit = header_.pixelData;
+        if (first + span > abit.size)
+            return IDP_ERR_BAD_DATA; // the chunk is shorter than its planes
+        const std::uint8_t* planes = window_.grant(abit.offset + first, span);
+        if (planes == nullptr)
+            return IDP_ERR_READ;
+        return converter_.convert(planes, std::size_t(planeBytes), row, destination);
     }
 
   private:
-    // Only the planes the conversion reads are gathered. The last one's piece lies furthest
-    // into the chunk, so it is asked for first: a host that fills its buffer from the front is
-    // then asked once a row.
-    IdpResult gatherRow(std::int32_t row) {
-        const std::uint64_t pieceBytes = std::uint64_t(plan_.planeRowBytes);
-        if (pieceBytes == 0)
-            return IDP_OK;
-        const std::uint64_t planeBytes = pieceBytes * std::uint64_t(header_.info.height);
-        const ChunkPlace& abit = header_.pixelData;
-        for (std::int32_t p = plan_.planesRead - 1; p >= 0; --p) {
-            const std::uint64_t at =
-                std::uint64_t(p) * planeBytes + std::uint64_t(row) * pieceBytes;
-            if (at + pieceBytes > abit.size)
-                return IDP_ERR_BAD_DATA; // the chunk is shorter than its planes
-            const std::uint8_t* piece = window_.grant(abit.offset + at, pieceBytes);
-            if (piece == nullptr)
-                return IDP_ERR_READ;
-            std::memcpy(planes_.get() + std::size_t(p) * std::size_t(pieceBytes), piece,
-                        std::size_t(pieceBytes));
-        }
-        return IDP_OK;
-    }
-
     InputWindow& window_;
     const PictureHeader& header_;
     const DecodePlan& plan_;
-    HeapArray<std::uint8_t> planes_; // one row of the planes read
     PlaneConverter converter_;
 };
 
