@@ -1,6 +1,5 @@
 // The SSSE3 vector policy of SimdRows.h: SSE2's, with byte shuffles for packing BGR pixels and
-// for HAM's colour-map lookups. Internal linkage, like SimdRows.h: the SSSE3 variant and the
-// AVX2 variant's HAM (where 16-byte registers measure faster) each compile their own copy.
+// for HAM's colour-map lookups. Internal linkage, like SimdRows.h.
 #pragma once
 
 #include <tmmintrin.h>
@@ -41,11 +40,9 @@ struct Ssse3 : Sse2 {
         }
     };
 
-    static Reg fill(Reg x, Reg set, Reg& carry) { return fillFrom<Ssse3>(x, set, carry); }
-
     // Each byte not in `set` takes the nearest set byte before it, or `carry` when there is
-    // none; `carry` becomes the last byte, in every byte. P supplies the blend.
-    template <class P> static Reg fillFrom(Reg x, Reg set, Reg& carry) {
+    // none; `carry` becomes the last byte, in every byte.
+    static Reg fill(Reg x, Reg set, Reg& carry) {
         // The place (0 to 15) of the last set byte at or before each byte; 0 where none is,
         // and byte 0 holds the carry unless it is set itself.
         Reg at = and_(set, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
@@ -55,7 +52,7 @@ struct Ssse3 : Sse2 {
         at = _mm_max_epu8(at, _mm_slli_si128(at, 8));
         const Reg keep = or_(set, _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                  -1, -1, -1, -1));
-        const Reg filled = _mm_shuffle_epi8(P::blend(keep, x, carry), at);
+        const Reg filled = _mm_shuffle_epi8(blend(keep, x, carry), at);
         carry = _mm_shuffle_epi8(filled, set1(15));
         return filled;
     }

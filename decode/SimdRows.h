@@ -119,11 +119,12 @@ inline typename V::Reg mapLookup(const typename V::Reg (&table)[4], typename V::
     return index.find(table);
 }
 
-// One register of chunky bytes (value in the low D bits, code in the two above) to BGR.
+// One register of chunky bytes (value in the low D bits, code in the two above) to its blue,
+// green and red.
 template <class V, int D>
-inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t* out) {
+inline void hamColours(typename V::Reg stored, HamState<V>& s, typename V::Reg& blue,
+                       typename V::Reg& green, typename V::Reg& red) {
     using Reg = typename V::Reg;
-    const Reg stored = V::load(pixels);
     const Reg value = V::and_(stored, V::set1((1 << D) - 1));
     const Reg code = V::and_(V::template srli16<D>(stored), V::set1(3));
     const Reg modified = V::template slli16<8 - D>(value);
@@ -132,18 +133,25 @@ inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t
     const Reg redSet = V::cmpeq(code, V::set1(2));
     const Reg greenSet = V::cmpeq(code, V::set1(3));
     if (V::none(fromMap)) { // the common register: every pixel changes one component
-        V::storeBgrRun(V::fill(modified, blueSet, s.blue), V::fill(modified, greenSet, s.green),
-                       V::fill(modified, redSet, s.red), out);
+        blue = V::fill(modified, blueSet, s.blue);
+        green = V::fill(modified, greenSet, s.green);
+        red = V::fill(modified, redSet, s.red);
         return;
     }
     const typename V::MapIndex index(value);
-    const Reg blue = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapBlue, value, index), modified),
-                             V::or_(fromMap, blueSet), s.blue);
-    const Reg red = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapRed, value, index), modified),
-                            V::or_(fromMap, redSet), s.red);
-    const Reg green =
-        V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapGreen, value, index), modified),
-                V::or_(fromMap, greenSet), s.green);
+    blue = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapBlue, value, index), modified),
+                   V::or_(fromMap, blueSet), s.blue);
+    red = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapRed, value, index), modified),
+                  V::or_(fromMap, redSet), s.red);
+    green = V::fill(V::blend(fromMap, mapLookup<V, D>(s.mapGreen, value, index), modified),
+                    V::or_(fromMap, greenSet), s.green);
+}
+
+// One register of chunky bytes to BGR.
+template <class V, int D>
+inline void hamRegister(const std::uint8_t* pixels, HamState<V>& s, std::uint8_t* out) {
+    typename V::Reg blue, green, red;
+    hamColours<V, D>(V::load(pixels), s, blue, green, red);
     V::storeBgrRun(blue, green, red, out);
 }
 

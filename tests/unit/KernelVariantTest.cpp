@@ -26,14 +26,14 @@ const Variant kVariants[] = {{"scalar", KernelVariant::Scalar},
                              {"SSSE3", KernelVariant::Ssse3},
                              {"AVX2", KernelVariant::Avx2}};
 
-// 0 to 40, then around 128 and 256 pixels (a register of 16 and 32 plane bytes) and 512 (the
-// stretch HAM merges at a time), and a long row.
+// 0 to 40, then around 128 and 256 pixels (a register of 16 and 32 plane bytes) and 512 and
+// 1024 (the stretches HAM converts at a time), and a long row.
 std::vector<int> widths() {
     std::vector<int> all;
     for (int w = 0; w <= 40; ++w)
         all.push_back(w);
-    for (int w : {127, 128, 129, 135, 136, 143, 255, 256, 257,  264,
-                  300, 383, 384, 511, 512, 513, 520, 777, 1030, 2048})
+    for (int w : {127, 128, 129, 135, 136, 143, 255,  256,  257,  264,  300,  383,
+                  384, 511, 512, 513, 520, 777, 1023, 1024, 1025, 1030, 1056, 2048})
         all.push_back(w);
     return all;
 }
@@ -112,19 +112,22 @@ std::uint8_t hamByte(iff::Random& random, int dataPlanes, int bias) {
         code = 1 + random.next() % 3; // no colour-map pixel at all
     if (bias == 2 && random.next() % 8 != 0)
         code = 1; // mostly blue changes: red and green carried far
+    if (bias == 3)
+        code = 1; // only blue changes after the first pixel: red and green carried the whole row
     return std::uint8_t(value | code << dataPlanes);
 }
 
 TEST_P(KernelVariants, HamMatchesPerBitRule) {
     iff::Random random(23);
     for (int dataPlanes : {4, 6})
-        for (int bias = 0; bias < 3; ++bias)
+        for (int bias = 0; bias < 4; ++bias)
             for (int width : widths()) {
                 const std::size_t offset = std::size_t(width + bias) % 4;
                 SCOPED_TRACE(testing::Message()
                              << "D " << dataPlanes << " bias " << bias << " width " << width);
                 const int reachable = 1 << dataPlanes;
-                const int cmapCount = int(random.next() % unsigned(reachable + 1));
+                const int cmapCount =
+                    bias == 3 ? reachable : int(random.next() % unsigned(reachable + 1));
                 std::vector<std::uint8_t> cmap(3 * std::size_t(reachable));
                 for (auto& b : cmap)
                     b = std::uint8_t(random.next());
@@ -136,6 +139,8 @@ TEST_P(KernelVariants, HamMatchesPerBitRule) {
                 Rows chunky{std::vector<std::uint8_t>(std::size_t(width) + 64), offset};
                 for (auto& b : chunky.storage)
                     b = hamByte(random, dataPlanes, bias);
+                if (bias == 3 && width > 0)
+                    chunky.data()[0] = 0; // colour-map entry 0
                 expectSameRow(
                     3 * std::size_t(width), offset,
                     [&](std::uint8_t* o) {
