@@ -81,9 +81,11 @@ struct Avx2 {
 };
 
 // HAM in 32-byte registers whose two lanes convert two halves of a stretch side by side, each
-// lane as SSE4.1 converts a 16-byte register. Every step stays within its lane, so each half
+// lane as SSSE3 converts a 16-byte register, with one-instruction blends (the 64-entry lookup
+// chosen between its quarters by bits 4 and 5). Every step stays within its lane, so each half
 // carries its own colour: the second half starts from a guess and is mended afterwards
-// (hamHalves), which leaves no step in the colour's chain that crosses lanes.
+// (mendHalf), which leaves no step in the colour's chain that crosses lanes, as carrying the
+// scan from the low lane into the high one would (that measured no faster than 16 bytes).
 struct Avx2Lanes : Avx2 {
     static Reg cmpeq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
     static Reg lookup16(Reg table, Reg index) { return _mm256_shuffle_epi8(table, index); }
