@@ -1,7 +1,7 @@
 #include "decode/Bitplanes.h"
 
-#include <cstring>
 
+#include "decode/CopyBytes.h"
 #include "decode/DeepPlaneKernels.h"
 #include "decode/HamOddKernels.h"
 #include "decode/IndexedColour.h"
@@ -52,7 +52,7 @@ IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeS
         return IDP_OK;
     }
     if (plan_->output.bitsPerSample == 1)
-        std::memcpy(destination, planes, std::size_t(plan_->pixelRowBytes));
+        copyBytes(destination, planes, std::size_t(plan_->pixelRowBytes));
     else if (oddHamPlanes(header_->ham) != 0)
         convertOddHamPlanarRow(planes, planeRow, header_->ham, info.width, palette_.colours(),
                                destination);

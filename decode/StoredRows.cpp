@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "decode/CopyBytes.h"
+
 namespace {
 
 // The read side of ByteRun1, kept in locals so that the row's stores cannot be taken to change
@@ -53,35 +55,9 @@ __m128i loadPiece(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-void storePiece(std::uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+void storePiece(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 __m128i fillPiece(std::uint8_t fill) { return _mm_set1_epi32(int(fill * 0x01010101u)); }
-
-// A plain row's `count` bytes: whole pieces, four at a time, and a last piece that ends with the
-// row (overlapping the one before it), so that nothing outside the row is read or written. The
-// DLL's memcpy is a call into the system's C library, as slow as this loop is fast on rows of a
-// few hundred bytes.
-void copyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-    if (count < 16) {
-        std::memcpy(to, from, count);
-        return;
-    }
-    std::size_t i = 0;
-    for (; i + 64 <= count; i += 64) {
-        const __m128i a = loadPiece(from + i), b = loadPiece(from + i + 16);
-        const __m128i c = loadPiece(from + i + 32), d = loadPiece(from + i + 48);
-        storePiece(to + i, a);
-        storePiece(to + i + 16, b);
-        storePiece(to + i + 32, c);
-        storePiece(to + i + 48, d);
-    }
-    for (; i + 16 <= count; i += 16)
-        storePiece(to + i, loadPiece(from + i));
-    if (i < count)
-        storePiece(to + count - 16, loadPiece(from + count - 16));
-}
 
 constexpr std::size_t kPiece = 16;
 
@@ -95,7 +71,7 @@ void putLiteral(std::uint8_t* to, std::size_t room, const std::uint8_t* from, st
                 std::size_t count) {
     const std::size_t pieces = wholePieces(count);
     if (pieces > room || pieces > readable) {
-        copyRow(to, from, count);
+        copyBytes(to, from, count);
         return;
     }
     for (std::size_t i = 0; i < pieces; i += kPiece)
@@ -174,7 +150,7 @@ IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBy
         return expandByteRun1(window, rowBytes, target, keep);
     if (!window.ensureAvailable(std::uint32_t(rowBytes)))
         return IDP_ERR_READ;
-    copyRow(target, window.readPos, std::size_t(keep));
+    copyBytes(target, window.readPos, std::size_t(keep));
     window.advance(std::uint32_t(rowBytes));
     return IDP_OK;
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "decode/CopyBytes.h"
+
 namespace {
 
 constexpr std::uint32_t kLongestPacket = 128;
@@ -191,7 +193,7 @@ void interleavePlanes16(const std::uint8_t* const high[3], const std::uint8_t* c
 
 void convertRawRow8(const std::uint8_t* in, std::size_t count, int channels, std::uint8_t* out) {
     if (channels == 3) {
-        std::memcpy(out, in, 3 * count);
+        copyBytes(out, in, 3 * count);
         return;
     }
     // Four pixels at a time: alpha shifted out of each 32-bit lane, then the lanes' 12 bytes
