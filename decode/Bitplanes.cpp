@@ -1,6 +1,5 @@
 #include "decode/Bitplanes.h"
 
-
 #include "decode/CopyBytes.h"
 #include "decode/DeepPlaneKernels.h"
 #include "decode/HamOddKernels.h"
