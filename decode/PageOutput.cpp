@@ -73,8 +73,11 @@ IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProg
     if (block == nullptr)
         return IDP_ERR_FAIL;
     auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
-    if (base == nullptr)
+    if (base == nullptr) { // a block that cannot be written is freed, not handed over unwritten
+        GlobalFree(block);
+        bitmap.dibHandle = nullptr;
         return IDP_ERR_FAIL;
+    }
 
     const PageInfo& output = plan.output;
     writeBitmapHeader(base, output, plan.paletteCount);

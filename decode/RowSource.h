@@ -17,7 +17,8 @@ class RowSource {
     // Writes output row `row` (rows come in order from 0) at `destination`: plan.pixelRowBytes
     // bytes of pixels, in room for plan.rowBufferSize. Answers IDP_OK, IDP_ERR_READ or
     // IDP_ERR_BAD_DATA (or IDP_ERR_FAIL when a source that sizes its buffers from the pixel data
-    // cannot get them); after a failure no later row is asked for.
+    // cannot get them). After a failure the handle asks for no row of this source again: a new
+    // decode makes a new source.
     virtual IdpResult produceRow(std::int32_t row, std::uint8_t* destination) = 0;
 };
 

@@ -1,5 +1,6 @@
 // Pulls the page row by row through IDP_PageDecodeStart/Step/Stop, with a host that may stop
-// early, checks every band, and compares the rows with a whole-page decode of the same handle.
+// early, checks every band, steps again after a failed step, and compares the rows with a
+// whole-page decode of the same handle.
 #include <vector>
 
 #include "fuzz/Harness.h"
@@ -36,7 +37,23 @@ void checkBand(const RowBand& band, const PageInfo& page, std::int32_t row) {
     check(band.rowPixels != nullptr, "no row buffer", row);
 }
 
-Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
+// Steps after a failed one, the host refusing and granting in turn: each answers the failure
+// again without a word of the band written or a byte asked of the host.
+void retry(ImageHandle handle, Host& host, IdpResult failure) {
+    const std::uint32_t calls = host.calls;
+    RowBand band;
+    for (Host::Answers how : {Host::Answers::RefuseAll, Host::Answers::GrantAll,
+                              Host::Answers::RefuseAll, Host::Answers::GrantAll}) {
+        host.answer(how);
+        const IdpResult again = stepInto(handle, band);
+        check(again == failure, "a step after a failed step answered", again);
+        check(bandUntouched(band), "a step after a failed step wrote its band");
+        check(host.calls == calls, "a step after a failed step asked the host", host.calls);
+    }
+    host.answer(Host::Answers::AsPlanned);
+}
+
+Rows steps(ImageHandle handle, Host& host, const PageInfo& page, std::int32_t stopAfter) {
     Rows out;
     DecodeStartInfo info;
     std::memset(&info, 0xA5, sizeof info);
@@ -71,6 +88,7 @@ Rows steps(ImageHandle handle, const PageInfo& page, std::int32_t stopAfter) {
               "step answered", stepped);
         checkBand(band, page, row);
         if (stepped != IDP_OK) {
+            retry(handle, host, stepped);
             out.answer = stepped;
             return out;
         }
@@ -130,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RowBand band;
     check(stepInto(handle, band) == IDP_ERR_FAIL && bandUntouched(band), "a step before start");
-    const Rows rows = steps(handle, page, plan.cancelAt);
+    const Rows rows = steps(handle, input.host, page, plan.cancelAt);
     check(IDP_PageDecodeStop(handle) == IDP_OK, "stop");
     if ((plan.flags & kRepeat) != 0)
         compareWithPage(handle, page, rows, plan.cancelAt != 0 && plan.cancelAt < page.height);

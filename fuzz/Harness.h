@@ -54,6 +54,11 @@ class Host {
     StreamSource source{};
     std::uint32_t calls = 0;
 
+    // How the host answers from here on: as its plan says, refusing every request, or granting
+    // the whole file at once.
+    enum class Answers { AsPlanned, RefuseAll, GrantAll };
+    void answer(Answers how) { answers_ = how; }
+
   private:
     static std::int32_t needBytes(void* user, std::uint32_t end, std::uint32_t* available) {
         Host& host = *static_cast<Host*>(user);
@@ -62,9 +67,11 @@ class Host {
             check(end == 4 && available == nullptr, "the probe is not (4, null)", end);
         else
             check(available != nullptr && end > *available, "asked for bytes already valid", end);
-        const std::uint32_t extra = host.plan_.extra[host.calls % 4];
+        const std::uint32_t extra =
+            host.answers_ == Answers::GrantAll ? 0xFFFFFFFFu : host.plan_.extra[host.calls % 4];
         ++host.calls;
-        if (end > host.plan_.refusePast)
+        if (host.answers_ == Answers::RefuseAll ||
+            (host.answers_ == Answers::AsPlanned && end > host.plan_.refusePast))
             return 0;
         std::uint64_t grant = std::uint64_t(end) + extra;
         if (grant > host.size_)
@@ -83,6 +90,7 @@ class Host {
     std::uint32_t size_;
     std::uint32_t granted_ = 0;
     Plan plan_;
+    Answers answers_ = Answers::AsPlanned;
 };
 
 // The host's progress callback: checks the counts it is given, cancels at the planned call.

@@ -33,6 +33,7 @@ IdpResult IffDecoder::GetPageInfo(std::int32_t page, PageInfo* info) {
 
 IdpResult IffDecoder::prepareDecode() {
     stepsReady = false;
+    stepFailure = IDP_OK;
     rows.reset();
     rowBuffer.reset();
     const IdpResult planned = planDecode(header, plan);
@@ -80,7 +81,10 @@ IdpResult IffDecoder::PageDecodeStep(RowBand* band) {
     // Without a started decode there are no buffers; after the last row there is no stored row.
     if (!stepsReady || nextRow >= plan.output.height)
         return IDP_ERR_FAIL;
-    return writeStep(plan, {*rows, nextRow}, rowBuffer.get(), *band);
+    if (stepFailure != IDP_OK)
+        return stepFailure;
+    stepFailure = writeStep(plan, {*rows, nextRow}, rowBuffer.get(), *band);
+    return stepFailure;
 }
 
 IdpResult IffDecoder::PageDecodeStop() { return IDP_OK; }

@@ -39,4 +39,7 @@ class IffDecoder final : public ImageDecoder {
     HeapArray<std::uint8_t> rowBuffer; // the row each step hands the host
     std::int32_t nextRow = 0;
     bool stepsReady = false; // a row-by-row decode is under way
+    // A failed step's code: every later step of the decode answers it again without touching
+    // the band or the row source, which stopped inside the row.
+    IdpResult stepFailure = IDP_OK;
 };

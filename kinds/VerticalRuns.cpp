@@ -163,21 +163,31 @@ class VerticalRuns final : public RowSource {
             walked_ = true;
         }
         const std::int32_t inBatch = std::int32_t(row % batch_.rows);
-        if (inBatch == 0) {
-            const std::int64_t rowsLeft = header_.info.height - std::int64_t(row);
-            const std::int32_t rows = std::int32_t(rowsLeft < batch_.rows ? rowsLeft : batch_.rows);
-            for (std::int32_t plane = 0; plane < plan_.planesRead; ++plane)
-                takeRows(data_[plane],
-                         columns_.get() + std::size_t(plane) * std::size_t(columnCount_),
-                         columnCount_, rows,
-                         rows_.get() + std::size_t(plane) * std::size_t(plan_.planeRowBytes),
-                         std::size_t(batch_.stride));
+        const std::int64_t batchStart = std::int64_t(row) - inBatch;
+        if (batchStart != heldStart_) {
+            if (batchStart != rowsTaken_ || row >= header_.info.height)
+                return IDP_ERR_FAIL; // only the batch held or the next one can be had
+            takeBatch();
+            heldStart_ = batchStart;
         }
         return converter_.convert(rows_.get() + std::size_t(inBatch) * std::size_t(batch_.stride),
                                   row, destination);
     }
 
   private:
+    // Places the next batch of rows of every plane read. Each batch is taken once, so no column
+    // is moved past the words its walk counted, however often a row is asked for.
+    void takeBatch() {
+        const std::int64_t rowsLeft = header_.info.height - rowsTaken_;
+        const std::int32_t rows = std::int32_t(rowsLeft < batch_.rows ? rowsLeft : batch_.rows);
+        for (std::int32_t plane = 0; plane < plan_.planesRead; ++plane)
+            takeRows(data_[plane], columns_.get() + std::size_t(plane) * std::size_t(columnCount_),
+                     columnCount_, rows,
+                     rows_.get() + std::size_t(plane) * std::size_t(plan_.planeRowBytes),
+                     std::size_t(batch_.stride));
+        rowsTaken_ += rows;
+    }
+
     // Walks the BODY's sub-chunks (each padded to an even length) and the VDATs of the planes
     // read, in turn; other sub-chunks are skipped, and the VDATs after them (a mask plane's,
     // deep alpha planes') are never read. The bytes granted stay valid for the later rows.
@@ -224,6 +234,8 @@ class VerticalRuns final : public RowSource {
     HeapArray<Column> columns_;           // where each column of each plane stands
     HeapArray<const std::uint8_t*> data_; // each plane's VDAT data
     PlaneConverter converter_;
+    std::int64_t rowsTaken_ = 0;  // rows every column has placed
+    std::int64_t heldStart_ = -1; // the first row of the batch in rows_, -1 before the first
     bool inFile_ = false;
     bool walked_ = false;
 };

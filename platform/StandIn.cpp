@@ -10,6 +10,11 @@ GlobalMemoryBooks& books() {
     return kept;
 }
 
+bool& locksFail() {
+    static bool fail = false;
+    return fail;
+}
+
 } // namespace
 
 const GlobalMemoryBooks& globalMemoryBooks() { return books(); }
@@ -27,7 +32,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     return block;
 }
 
-void* GlobalLock(HGLOBAL block) { return block; }
+void failGlobalLocks(bool fail) { locksFail() = fail; }
+
+void* GlobalLock(HGLOBAL block) { return locksFail() ? nullptr : block; }
 
 int GlobalUnlock(HGLOBAL) { return 0; }
 

@@ -35,6 +35,8 @@ struct GlobalMemoryBooks {
     SIZE_T largest = 0;         // the largest size asked for
 };
 const GlobalMemoryBooks& globalMemoryBooks();
+// Makes GlobalLock answer null, as Windows does for a discarded block, until called with false.
+void failGlobalLocks(bool fail);
 
 // No resources natively: answers 0 and leaves an empty string, as Windows does for a missing id.
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferSize);

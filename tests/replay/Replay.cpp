@@ -4,11 +4,12 @@
 // whole-page and the row-by-row decode, every global block handed to the host and every heap
 // block released by the close.
 //
-//   dll_replay PATH... [--sample N PATH...]
+//   dll_replay PATH... [--sample N PATH...] [--damaged PATH...]
 //
 // Each PATH is an input or a folder of inputs. Paths before --sample are replayed whole and
 // must exist; of those after it, N inputs in all are replayed, spread evenly, and a missing
-// folder (a corpus not yet grown) is passed over.
+// folder (a corpus not yet grown) is passed over. Each input after --damaged is replayed cut
+// short and with bytes flipped, granted exactly as asked.
 #include <windows.h>
 
 #include <algorithm>
@@ -238,8 +239,22 @@ void checkBand(const std::uint8_t* band, const Picture& picture, std::int32_t ro
     checks.expect(get32(band, 0) == kUntouchedWord, "reserved word of the band written", row);
 }
 
-Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const Picture& picture,
-                  std::int32_t stopAfter, Checks& checks) {
+// Four steps after a failed one: each answers the failure again, writes no word of its band
+// and asks the host for nothing.
+void retrySteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay::GuardedFile& file,
+                std::int32_t failure, Checks& checks) {
+    const std::uint32_t calls = file.calls;
+    std::uint8_t band[40];
+    for (int retry = 0; retry < 4; ++retry) {
+        const std::int32_t again = stepInto(plugIn, handle, band);
+        checks.expect(again == failure, "a step after a failed step answered", again);
+        checks.expect(bandUntouched(band), "a step after a failed step wrote its band", retry);
+    }
+    checks.expect(file.calls == calls, "a step after a failed step asked the host", file.calls);
+}
+
+Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay::GuardedFile& file,
+                  const Picture& picture, std::int32_t stopAfter, Checks& checks) {
     Steps out;
     std::uint8_t band[40];
     checks.expect(stepInto(plugIn, handle, band) == kFail && bandUntouched(band),
@@ -273,6 +288,7 @@ Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const Pictur
         checks.expect(isOneOf(stepped, {kOk, kRead, kBadData}), "step answered", stepped);
         checkBand(band, picture, row, checks);
         if (stepped != kOk) {
+            retrySteps(plugIn, handle, file, stepped, checks);
             out.answer = stepped;
             return out;
         }
@@ -387,12 +403,13 @@ LONG WINAPI reportFault(EXCEPTION_POINTERS* fault) {
 // The page whole (cancelled where the plan says, twice when it says so), then row by row (stopped
 // where it says), then whole again to the end: the same pixels every way. Answers whether the
 // first decode succeeded.
-bool decodeBothWays(const host::PlugIn& plugIn, std::uint32_t handle, const Picture& picture,
+bool decodeBothWays(const host::PlugIn& plugIn, std::uint32_t handle,
+                    const replay::GuardedFile& file, const Picture& picture,
                     const harness::Plan& plan, Checks& checks) {
     const Page first = decodePage(plugIn, handle, picture, plan.cancelAt, checks);
     if ((plan.flags & harness::kRepeat) != 0 && checks.ok())
         comparePages(first, decodePage(plugIn, handle, picture, plan.cancelAt, checks), checks);
-    const Steps steps = decodeSteps(plugIn, handle, picture, plan.cancelAt, checks);
+    const Steps steps = decodeSteps(plugIn, handle, file, picture, plan.cancelAt, checks);
     checks.expect(plugIn.pageDecodeStop(handle) == kOk, "stop");
     const Page whole = decodePage(plugIn, handle, picture, 0, checks);
     compareRows(whole, steps, picture, plan.cancelAt != 0 && plan.cancelAt < picture.height,
@@ -402,24 +419,21 @@ bool decodeBothWays(const host::PlugIn& plugIn, std::uint32_t handle, const Pict
     return first.answer == kOk;
 }
 
-void replayOne(const host::PlugIn& plugIn, const std::string& path, const Bytes& input,
-               Tally& tally) {
+// One file under one plan; `label` names it in a report.
+void replayFile(const host::PlugIn& plugIn, const std::string& label, const harness::Plan& plan,
+                const std::uint8_t* bytes, std::uint32_t size, Tally& tally) {
     ++tally.inputs;
-    if (input.size() < harness::kPlanBytes)
-        return; // as the fuzz targets: too short to hold a plan
-    const harness::Plan plan = harness::readPlan(input.data());
-    replay::GuardedFile file(input.data() + harness::kPlanBytes,
-                             std::uint32_t(input.size() - harness::kPlanBytes), plan);
+    replay::GuardedFile file(bytes, size, plan);
     Checks checks;
     if (checks.expect(file.ready(), "no room for the file")) {
-        currentInput = &path;
+        currentInput = &label;
         currentFile = &file;
         const std::int64_t heapBlocks = replay::books().heapBlocks;
         Picture picture;
         const std::uint32_t handle = openAndDescribe(plugIn, file, picture, checks);
         if (handle != 0) {
             ++tally.opened;
-            tally.decoded += decodeBothWays(plugIn, handle, picture, plan, checks) ? 1 : 0;
+            tally.decoded += decodeBothWays(plugIn, handle, file, picture, plan, checks) ? 1 : 0;
             checks.expect(plugIn.closeImage(handle) == kOk, "close");
         }
         checks.expect(replay::books().heapBlocks == heapBlocks, "heap blocks left after close",
@@ -430,7 +444,40 @@ void replayOne(const host::PlugIn& plugIn, const std::string& path, const Bytes&
     }
     if (!checks.ok()) {
         ++tally.failed;
-        std::fprintf(stderr, "dll_replay: %s: %s\n", path.c_str(), checks.first().c_str());
+        std::fprintf(stderr, "dll_replay: %s: %s\n", label.c_str(), checks.first().c_str());
+    }
+}
+
+void replayOne(const host::PlugIn& plugIn, const std::string& path, const Bytes& input,
+               Tally& tally) {
+    if (input.size() < harness::kPlanBytes) {
+        ++tally.inputs;
+        return; // as the fuzz targets: too short to hold a plan
+    }
+    replayFile(plugIn, path, harness::readPlan(input.data()), input.data() + harness::kPlanBytes,
+               std::uint32_t(input.size() - harness::kPlanBytes), tally);
+}
+
+// The input's file damaged, each granted exactly as asked: cut at eight places spread over it
+// and one byte short, and with one byte flipped at eight places, most of them in the pixel data
+// that follows a small header.
+void replayDamaged(const host::PlugIn& plugIn, const std::string& path, const Bytes& input,
+                   Tally& tally) {
+    if (input.size() <= harness::kPlanBytes + 1)
+        return;
+    const Bytes file(input.begin() + long(harness::kPlanBytes), input.end());
+    const harness::Plan exact;
+    for (std::size_t k = 1; k <= 9; ++k) {
+        const std::size_t cut = k == 9 ? file.size() - 1 : file.size() * k / 9;
+        replayFile(plugIn, path + " cut at " + std::to_string(cut), exact, file.data(),
+                   std::uint32_t(cut), tally);
+    }
+    for (std::size_t k = 1; k <= 8; ++k) {
+        Bytes flipped = file;
+        const std::size_t at = file.size() * (2 * k + 1) / 18;
+        flipped[at] = std::uint8_t(flipped[at] ^ (0x5A + k));
+        replayFile(plugIn, path + " flipped at " + std::to_string(at), exact, flipped.data(),
+                   std::uint32_t(flipped.size()), tally);
     }
 }
 
@@ -480,14 +527,22 @@ std::string besideProgram(const char* name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> whole, sampled;
+    std::vector<std::string> whole, sampled, damaged;
     std::size_t sample = 0;
-    bool sampling = false;
+    bool sampling = false, damaging = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sample" && i + 1 < argc) {
             sample = std::size_t(std::strtoul(argv[++i], nullptr, 10));
             sampling = true;
+            damaging = false;
+        } else if (arg == "--damaged") {
+            damaging = true;
+        } else if (damaging) {
+            if (!inputsAt(arg, damaged)) {
+                std::fprintf(stderr, "dll_replay: %s: no such input\n", arg.c_str());
+                return 2;
+            }
         } else if (sampling) {
             if (!inputsAt(arg, sampled))
                 std::printf("dll_replay: %s: not there, passed over\n", arg.c_str());
@@ -499,8 +554,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> inputs = whole;
     for (const std::string& s : spread(sampled, sample))
         inputs.push_back(s);
-    if (inputs.empty()) {
-        std::fprintf(stderr, "usage: dll_replay PATH... [--sample N PATH...]\n");
+    if (inputs.empty() && damaged.empty()) {
+        std::fprintf(stderr,
+                     "usage: dll_replay PATH... [--sample N PATH...] [--damaged PATH...]\n");
         return 2;
     }
 
@@ -520,6 +576,11 @@ int main(int argc, char** argv) {
             continue;
         }
         replayOne(plugIn, path, input, tally);
+    }
+    for (const std::string& path : damaged) {
+        Bytes input;
+        if (host::readFile(path, input))
+            replayDamaged(plugIn, path, input, tally);
     }
     std::printf("dll_replay: %lu inputs, %lu opened, %lu decoded whole\n",
                 static_cast<unsigned long>(tally.inputs), static_cast<unsigned long>(tally.opened),
