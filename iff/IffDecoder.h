@@ -30,6 +30,10 @@ class IffDecoder final : public ImageDecoder {
     // stored row; nothing is allocated when the plan refuses the picture.
     IdpResult prepareDecode();
 
+    // The alpha extension: the picture's kind of alpha, and the alpha of the row last stepped.
+    std::int32_t alphaKind() const { return IDP_ALPHA_NONE; }
+    IdpResult rowAlpha(std::uint8_t*, std::int32_t) const { return IDP_ERR_UNSUPPORTED; }
+
     InputWindow window;
     PictureHeader header;
     bool headerRead = false;

@@ -1,4 +1,5 @@
-// The eleven exported entry points, each in the standard Windows calling convention.
+// The exported entry points, each in the standard Windows calling convention: the eleven of the
+// host contract, then the alpha extension.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,14 @@ IdpResult IDP_STDCALL IDP_PageDecodeStart(ImageHandle handle, std::uintptr_t hos
                                           DecodeStartInfo* info);
 IdpResult IDP_STDCALL IDP_PageDecodeStep(ImageHandle handle, RowBand* band);
 IdpResult IDP_STDCALL IDP_PageDecodeStop(ImageHandle handle);
+
+// The alpha extension, for hosts that look for it; the eleven entry points do not change.
+// How the picture's colours relate to its alpha: IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT or
+// IDP_ALPHA_PREMULTIPLIED (colours already multiplied by alpha, as the rows give them).
+IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind);
+// The alpha of the row the last successful IDP_PageDecodeStep produced: one byte a pixel, 0
+// transparent to 255 opaque, into `room` bytes at `alpha`.
+IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, std::int32_t room);
 }
 
 // The module's own instance handle, kept at process attach for loading resources.

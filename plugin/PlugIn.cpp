@@ -121,3 +121,16 @@ IdpResult IDP_STDCALL IDP_PageDecodeStop(ImageHandle handle) {
 }
 
 } // extern "C"
+
+IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind) {
+    if (handle == nullptr || kind == nullptr)
+        return IDP_ERR_FAIL;
+    *kind = static_cast<IffDecoder*>(handle)->alphaKind();
+    return IDP_OK;
+}
+
+IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, std::int32_t room) {
+    if (handle == nullptr || alpha == nullptr)
+        return IDP_ERR_FAIL;
+    return static_cast<IffDecoder*>(handle)->rowAlpha(alpha, room);
+}

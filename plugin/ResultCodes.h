@@ -16,3 +16,8 @@ constexpr IdpResult IDP_ERR_ABORTED = -11;
 
 constexpr std::int32_t IDP_COLOR_RGB = 1;
 constexpr std::int32_t IDP_COLOR_INDEXED = 4;
+
+// The alpha extension's kinds of alpha.
+constexpr std::int32_t IDP_ALPHA_NONE = 0;
+constexpr std::int32_t IDP_ALPHA_STRAIGHT = 1;
+constexpr std::int32_t IDP_ALPHA_PREMULTIPLIED = 2;

@@ -11,17 +11,19 @@ namespace {
 using namespace hosttest;
 using host::get32;
 
-// Ordinal order is the alphabetical order of the names.
+// The host contract's eleven: ordinal order is the alphabetical order of their names.
 const char* const kExports[] = {
     "IDP_CloseImage",     "IDP_GetImageInfo",   "IDP_GetPageInfo",      "IDP_GetPlugInInfo",
     "IDP_Init",           "IDP_OpenImage",      "IDP_PageDecode",       "IDP_PageDecodeStart",
     "IDP_PageDecodeStep", "IDP_PageDecodeStop", "IDP_ShowPlugInDialog",
 };
+// The alpha extension, after them.
+const char* const kExtension[] = {"IDP_GetAlphaKind", "IDP_GetRowAlpha"};
 
 using ExportsTest = HostTest;
 
 // The export directory read from the loaded image, as a loader reads it.
-TEST_F(ExportsTest, ElevenNamesWithOrdinalsOneToElevenAndNothingElse) {
+TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtension) {
     const auto* base = reinterpret_cast<const std::uint8_t*>(plugIn.module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
@@ -33,22 +35,22 @@ TEST_F(ExportsTest, ElevenNamesWithOrdinalsOneToElevenAndNothingElse) {
     const auto* dir = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + dir->Name), "Quorvane.dll");
     EXPECT_EQ(dir->Base, 1u);
-    ASSERT_EQ(dir->NumberOfFunctions, 11u);
-    ASSERT_EQ(dir->NumberOfNames, 11u);
+    ASSERT_EQ(dir->NumberOfFunctions, 13u);
+    ASSERT_EQ(dir->NumberOfNames, 13u);
     const auto* names = reinterpret_cast<const DWORD*>(base + dir->AddressOfNames);
-    const auto* ordinals = reinterpret_cast<const WORD*>(base + dir->AddressOfNameOrdinals);
-    const auto* functions = reinterpret_cast<const DWORD*>(base + dir->AddressOfFunctions);
-    for (std::uint32_t i = 0; i < 11; ++i) {
-        SCOPED_TRACE(kExports[i]);
-        EXPECT_STREQ(reinterpret_cast<const char*>(base + names[i]), kExports[i]);
-        EXPECT_EQ(ordinals[i] + dir->Base, i + 1);
-        EXPECT_NE(functions[ordinals[i]], 0u);
-        const FARPROC byName = GetProcAddress(plugIn.module, kExports[i]);
+    for (std::uint32_t i = 1; i < 13; ++i) // sorted, as a loader's search needs
+        EXPECT_LT(std::strcmp(reinterpret_cast<const char*>(base + names[i - 1]),
+                              reinterpret_cast<const char*>(base + names[i])),
+                  0);
+    for (std::uint32_t i = 0; i < 13; ++i) {
+        const char* name = i < 11 ? kExports[i] : kExtension[i - 11];
+        SCOPED_TRACE(name);
+        const FARPROC byName = GetProcAddress(plugIn.module, name);
         const FARPROC byOrdinal = GetProcAddress(plugIn.module, MAKEINTRESOURCEA(i + 1));
         ASSERT_NE(byName, nullptr);
         EXPECT_EQ(byName, byOrdinal);
     }
-    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(12)), nullptr);
+    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(14)), nullptr);
     EXPECT_EQ(GetProcAddress(plugIn.module, "IDP_Init@4"), nullptr) << "names are undecorated";
 }
 

@@ -151,7 +151,10 @@ inline Rows decodeRows(const host::PlugIn& plugIn, std::uint32_t handle,
     for (std::int32_t r = 0; r < height; ++r) {
         Bytes band(40, kUntouched);
         rows.answers.push_back(plugIn.pageDecodeStep(handle, host::addr(band.data())));
-        const auto* pixels = host::ptr<const std::uint8_t>(host::get32(band.data(), 20));
+        // A step after a failed one writes no band, so its words are the host's own.
+        const bool written = r == 0 || rows.answers[std::size_t(r) - 1] == kOk;
+        const auto* pixels =
+            written ? host::ptr<const std::uint8_t>(host::get32(band.data(), 20)) : nullptr;
         rows.rows.push_back(pixels == nullptr ? Bytes() : Bytes(pixels, pixels + stride));
         rows.bands.push_back(band);
         if (file != nullptr)
