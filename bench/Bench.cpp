@@ -18,7 +18,7 @@
 
 #include "bench/Decoders.h"
 #include "bench/PeakMemory.h"
-#include "decode/KernelVariants.h"
+#include "kinds/bitplanes/KernelVariants.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "boundary/ResultCodes.h"
 #include "iff/PictureHeader.h"
-#include "plugin/ResultCodes.h"
 
 struct PixelKind;
 
@@ -33,13 +33,6 @@ struct DecodePlan {
     std::int32_t planesRead = 0;     // bitplanes a row's conversion reads, from plane 0 on
 };
 
-// The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,
-// IDP_ERR_BAD_DATA for sizes that cannot be decoded.
-IdpResult planDecode(const PictureHeader& header, DecodePlan& plan);
-
-// The kind table in the order planDecode tries it: entry `index`, or null past the last.
-const PixelKind* pixelKindAt(std::size_t index);
-
 // IDP_ERR_READ when the file is too short to hold the rows the plan claims, so that a header
 // claiming a huge picture in a small file is refused before anything is allocated for it.
 IdpResult checkInputHolds(const PictureHeader& header, const DecodePlan& plan);
@@ -52,20 +45,6 @@ constexpr std::int64_t densestBytes(std::int64_t units, std::int64_t most, std::
     return (units * bytes + most - 1) / most;
 }
 
-// What every picture described by a bitmap header needs: a size that is not negative and at
-// least one colour plane.
-IdpResult checkBitmapHeader(const PictureHeader& header);
-
-// The output and palette of a picture described by a bitmap header: 1 bit per pixel for one
-// plane (unless `chunky`), 8-bit samples otherwise, the colour map's entries (doubled for
-// Extra-Half-Brite) or a grey ramp when an indexed picture has none.
-void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan);
-
 // Stride, row room and block size from the output and palette, each row given at least
 // `rowRoom` bytes; IDP_ERR_BAD_DATA when a size does not fit in 31 bits.
 IdpResult planPage(DecodePlan& plan, std::int64_t rowRoom);
-
-// Sizes of a picture stored as whole rows of padded plane rows, each stored row
-// `storedRowBytes` bytes; the work buffer holds one row of planes.
-IdpResult planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes,
-                         DecodePlan& plan);

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr std::uint32_t kExtraHalfBrite = 0x80;
-
 std::uint8_t greyLevel(int i, int count) {
     return std::uint8_t(count > 1 ? i * 255 / (count - 1) : 0);
 }
@@ -45,13 +43,13 @@ void clearEntries(std::uint8_t* entries, std::int32_t from, std::int32_t to) {
 } // namespace
 
 bool showsHalfBrite(const PictureHeader& header) {
-    return (header.viewMode & kExtraHalfBrite) != 0 && header.planes == 6 &&
-           header.ham == HamMode::None;
+    return header.bitmap.viewMode.halfBrite && header.bitmap.planes == 6 &&
+           header.bitmap.ham == HamMode::None;
 }
 
 std::int32_t colourMapEntries(const PictureHeader& header) {
     const std::int32_t count = header.cmapCount;
-    if ((header.viewMode & kExtraHalfBrite) == 0)
+    if (!header.bitmap.viewMode.halfBrite)
         return count;
     if (halvesOfTheFirst32(header))
         return 64;
@@ -60,7 +58,7 @@ std::int32_t colourMapEntries(const PictureHeader& header) {
 
 IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries) {
     if (header.cmapCount == 0 || header.cmapData == nullptr) {
-        if (plan.output.samplesPerPixel != 1 || header.ham != HamMode::None)
+        if (plan.output.samplesPerPixel != 1 || header.bitmap.ham != HamMode::None)
             return IDP_ERR_FAIL;
         for (int i = 0; i < plan.paletteCount; ++i) {
             std::uint8_t* entry = entries + 4 * i;
@@ -90,13 +88,13 @@ void loadStartColours(const PictureHeader& header, std::uint32_t (&colours)[256]
     for (std::uint32_t& colour : colours)
         colour = 0;
     const bool hasMap = header.cmapCount > 0 && header.cmapData != nullptr;
-    if (header.ham != HamMode::None) {
+    if (header.bitmap.ham != HamMode::None) {
         if (hasMap)
             loadColourMap(header, header.cmapCount, colours);
     } else if (hasMap) {
         loadColourTable(header, colours);
     } else {
-        const int count = 1 << (header.planes < 8 ? header.planes : 8);
+        const int count = 1 << (header.bitmap.planes < 8 ? header.bitmap.planes : 8);
         for (int i = 0; i < count; ++i)
             colours[i] = std::uint32_t(greyLevel(i, count)) * 0x010101u;
     }

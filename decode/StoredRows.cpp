@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "decode/CopyBytes.h"
+#include "simd/CopyBytes.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "boundary/ResultCodes.h"
 #include "iff/InputWindow.h"
-#include "plugin/ResultCodes.h"
 
 // The fewest bytes `rows` stored rows of `rowBytes` bytes can take: ByteRun1 at its densest, a
 // two-byte replicate run for every 128 bytes of a row. Plain rows are held to the same bound, not

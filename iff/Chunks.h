@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "boundary/ResultCodes.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
-#include "plugin/ResultCodes.h"
 
 struct Chunk {
     std::uint32_t size;          // from the chunk header; the pad bytes not included

@@ -1,9 +1,44 @@
-// The walk over the IFF chunks, from the group header to the first byte of the pixel data.
+// The walk over the IFF chunks, from the group header to the first byte of the pixel data. It
+// knows groups and chunks, not formats: each family contributes its group types and the
+// readers of its chunks in a table the walk is given.
 #pragma once
 
+#include <cstddef>
+
+#include "boundary/ResultCodes.h"
+#include "iff/Chunks.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
-#include "plugin/ResultCodes.h"
+
+struct ChunkHandler {
+    char id[5];
+    ChunkReader read;
+    bool describes; // a picture header: without one the walk describes nothing
+};
+
+// Handlers of one family's chunks.
+struct ChunkHandlers {
+    const ChunkHandler* first;
+    std::size_t count;
+};
+
+// A group type the plug-in reads and how its chunks are walked.
+struct GroupKind {
+    char id[5];
+    GroupType type;
+    const ChunkHandlers* handlers[3]; // the chunks read before the pixel data; others skipped
+    // What the family adds to the description once the walk has reached the pixel data.
+    IdpResult (*describe)(PictureHeader& header);
+    char pixelChunk[5]; // the chunk whose data the walk stops at
+    // Or a nested FOR4 group holding the pixel data: its type and its first child's id.
+    const char* pixelGroup = nullptr;
+    std::uint32_t alignment = 2; // chunk data is padded to a multiple of this
+};
+
+struct WalkTable {
+    const GroupKind* groups;
+    std::size_t count;
+};
 
 // Describes the picture into `header` and leaves the read position on its first stored byte.
-IdpResult walkHeader(InputWindow& window, PictureHeader& header);
+IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/Records.h"
+#include "boundary/Records.h"
 
 enum class SeekOrigin : std::int32_t { FromStart = 0, FromCurrent = 1, FromEnd = 2 };
 

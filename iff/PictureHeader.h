@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/Records.h"
+#include "boundary/Records.h"
 
 enum class GroupType : std::int32_t { Ilbm, Pbm, Cimg, Rgbn, Rgb8, Deep, Tvpp, Acbm, Rgfx, Imag };
 
@@ -23,9 +23,9 @@ struct DeepElement {
     std::uint16_t depth = 0;
 };
 
-// What the chunks of a DEEP or TVPaint picture say beyond its size and compression, which DGBL
-// and DLOC give to the description's size and `compression` (0 none, 1 run-length, 5 TVDC).
+// What the chunks of a DEEP or TVPaint picture say beyond the size DGBL and DLOC give.
 struct DeepHeader {
+    std::int32_t compression = 0; // as DGBL gives it: 0 none, 1 run-length, 5 TVDC
     static constexpr std::uint32_t kMaxElements = 8;
     bool elementsFound = false;     // a DPEL chunk that fits its size was read
     std::uint32_t elementCount = 0; // as DPEL says; only the first kMaxElements are kept
@@ -38,6 +38,8 @@ struct DeepHeader {
 
 // What a TBHD says about a tiled (Maya) picture beyond its size.
 struct TileHeader {
+    bool described = false;              // a TBHD chunk described the picture
+    std::int32_t compression = 0;        // 0 raw tiles, 1 run-length
     std::uint32_t width = 0, height = 0; // as the TBHD gives them
     std::uint32_t flags = 0;             // 0x1 RGB, 0x2 alpha, 0x4 Z buffer
     std::int32_t sampleBytes = 1;        // bytes of one channel sample: 1 or 2
@@ -84,40 +86,54 @@ struct CdiHeader {
     ChunkPlace yuvs; // found before the pixel data; a decode may still find it after them
 };
 
-struct PictureHeader {
-    GroupType type = GroupType::Ilbm;
-    PageInfo info{}; // as IDP_GetPageInfo answers it
+// The display mode word of a CAMG chunk, and the modes the decoder reads from it.
+struct ViewMode {
+    ViewMode() = default;
+    explicit ViewMode(std::uint32_t camg)
+        : word(camg), lace((camg & 0x4) != 0), halfBrite((camg & 0x80) != 0),
+          ham((camg & 0x800) != 0) {}
+    std::uint32_t word = 0;
+    bool lace = false;      // interlaced: two rows share a line's palette
+    bool halfBrite = false; // Extra-Half-Brite
+    bool ham = false;       // hold-and-modify
+};
 
-    // The bitmap header (BMHD, or TBHD for a tiled picture).
-    bool tiled = false;           // a TBHD chunk described the picture
-    std::int32_t planes = 0;      // the bitmap header's plane count, the mask plane not included
+// What a bitmap header (BMHD) and CAMG say of a bitplane or chunky picture.
+struct BitmapHeader {
+    std::int32_t planes = 0;      // the plane count, the mask plane not included
     std::int32_t masking = 0;     // 0 none, 1 mask plane, 2 transparent colour, 3 lasso
-    std::int32_t compression = 0; // 0 none, 1 ByteRun1 (or the TBHD's run-length flag), 2 VDAT
+    std::int32_t compression = 0; // 0 none, 1 ByteRun1, 2 vertical runs (VDAT), 4 run records
     std::int32_t transparentColour = 0;
-    std::int32_t xAspect = 0, yAspect = 0; // pixel shape; 0 when unknown
-    std::int32_t maskPlane = 0;            // 1 when a mask plane follows the colour planes
-    std::int32_t bodyPlanes = 0;           // stored planes: colour planes plus the mask plane
+    std::int32_t maskPlane = 0;  // 1 when a mask plane follows the colour planes
+    std::int32_t bodyPlanes = 0; // stored planes: colour planes plus the mask plane
     // Bitplane true colour: bits of each of red, green, blue (and alpha, never shown): 8 for 24
     // and 32 planes, 16 for 48 and 64; 0 for every other plane count.
     std::int32_t channelBits = 0;
-
-    std::uint32_t viewMode = 0; // CAMG
+    ViewMode viewMode;
     HamMode ham = HamMode::None;
+};
+
+// The description: what every picture has, then what each family's chunks said.
+struct PictureHeader {
+    GroupType type = GroupType::Ilbm;
+    PageInfo info{};                       // as IDP_GetPageInfo answers it
+    std::int32_t xAspect = 0, yAspect = 0; // pixel shape; 0 when unknown
 
     // The colour map, in the host's buffer.
     std::int32_t cmapCount = 0;
     const std::uint8_t* cmapData = nullptr;
-
-    ChunkPlace pixelData;              // the BODY (ABIT), or the tile group of a tiled picture
-    std::uint32_t pixelDataOffset = 0; // where the first stored row starts
-
-    DeepHeader deep; // DEEP and TVPaint pictures; their pixel data is the first DBOD
-    TileHeader tiles;
-    bool tileGroup = false; // pixelData is a FOR4 TBMP group; its first tile is at pixelDataOffset
-    LinePalettes linePalettes;
     std::int32_t cmapFirst = 0; // the colour-table entry of the colour map's first triple
+
+    ChunkPlace pixelData;              // the BODY (ABIT, DBOD, RBOD, IDAT), or the tile group
+    std::uint32_t pixelDataOffset = 0; // where the first stored row starts
+    bool pixelGroup = false;    // the pixel data is a nested group, its first child at the offset
     std::uint64_t groupEnd = 0; // where the picture's group ends, as its size field says
+    std::uint32_t fileSize = 0; // the whole file, known before all of it has arrived
+
+    BitmapHeader bitmap; // BMHD and CAMG
+    LinePalettes linePalettes;
+    TileHeader tiles; // Maya
+    DeepHeader deep;  // DEEP and TVPaint; their pixel data is the first DBOD
     RgfxHeader rgfx;
     CdiHeader cdi;
-    std::uint32_t fileSize = 0;        // the whole file, known before all of it has arrived
 };

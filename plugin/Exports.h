@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/ImageDecoder.h"
+#include "boundary/ImageDecoder.h"
 
 using ImageHandle = ImageDecoder*;
 

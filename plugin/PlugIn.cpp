@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
 #include "plugin/Exports.h"
 
 HINSTANCE moduleHandle = nullptr;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/Records.h"
+#include "boundary/Records.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

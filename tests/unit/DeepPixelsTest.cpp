@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "decode/DeltaNibbles.h"
-#include "decode/KernelVariants.h"
-#include "decode/RgbPixels.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
+#include "kinds/bitplanes/KernelVariants.h"
+#include "kinds/deep/DeltaNibbles.h"
+#include "kinds/truecolour/RgbPixels.h"
 #include "tests/unit/TrueColourDecode.h"
 
 namespace {
@@ -82,7 +82,7 @@ TEST(DeepWalk, DescribesOrRefusesEachLayout) {
         EXPECT_EQ(header.info.samplesPerPixel, 3);
         EXPECT_EQ(header.info.width, c.width);
         EXPECT_EQ(header.info.height, c.height);
-        EXPECT_EQ(header.compression, c.compression);
+        EXPECT_EQ(header.deep.compression, c.compression);
         EXPECT_EQ(header.deep.elementCount, c.elementCount);
         EXPECT_EQ(decoder.window.readOffset(), firstDbod(c.file));
         EXPECT_EQ(host.granted, firstDbod(c.file)) << "asked for pixel data while walking";
@@ -277,10 +277,10 @@ struct ReadingLayout {
 };
 
 const ReadingLayout kReadingLayouts[] = {
-    {"R G B", 1, 3, {0, 1, 2}},       {"B G R", 1, 3, {2, 1, 0}},
-    {"R B G", 1, 3, {0, 2, 1}},       {"R G B A", 1, 4, {0, 1, 2}},
-    {"B G R A", 1, 4, {2, 1, 0}},     {"A R G B", 1, 4, {1, 2, 3}},
-    {"A B G R", 1, 4, {3, 2, 1}},     {"G B R A", 1, 4, {2, 0, 1}},
+    {"R G B", 1, 3, {0, 1, 2}},          {"B G R", 1, 3, {2, 1, 0}},
+    {"R B G", 1, 3, {0, 2, 1}},          {"R G B A", 1, 4, {0, 1, 2}},
+    {"B G R A", 1, 4, {2, 1, 0}},        {"A R G B", 1, 4, {1, 2, 3}},
+    {"A B G R", 1, 4, {3, 2, 1}},        {"G B R A", 1, 4, {2, 0, 1}},
     {"R G B, 16 bits", 2, 6, {0, 2, 4}}, {"G B A R, 16 bits", 2, 8, {6, 0, 2}},
 };
 
@@ -292,7 +292,8 @@ Bytes bgrOf(const ReadingLayout& l, const std::uint8_t* pixel) {
 }
 
 std::vector<PixelReading> readingsOf(const ReadingLayout& l) {
-    std::vector<PixelReading> readings = {pixelReadingFor(l.sampleBytes, l.pixelBytes, l.at, false)};
+    std::vector<PixelReading> readings = {
+        pixelReadingFor(l.sampleBytes, l.pixelBytes, l.at, false)};
     if (rowKernels(KernelVariant::Ssse3) != nullptr)
         readings.push_back(pixelReadingFor(l.sampleBytes, l.pixelBytes, l.at, true));
     return readings;
@@ -360,14 +361,14 @@ TEST(PixelReading, RunsOfEveryLayoutUpToTheRowEnd) {
             const Bytes in(stream.begin(), stream.begin() + long(cut));
             Bytes out(3 * width + 32, kUntouched);
             std::uint8_t* to = out.data();
-            const std::uint8_t* next = reading.expandRuns(in.data(), in.data() + in.size(), to,
-                                                          out.data() + 3 * width, l.pixelBytes,
-                                                          l.at);
-            const std::size_t runs = std::size_t(
-                std::find(runStarts.begin(), runStarts.end(), next - in.data()) -
-                runStarts.begin());
+            const std::uint8_t* next = reading.expandRuns(
+                in.data(), in.data() + in.size(), to, out.data() + 3 * width, l.pixelBytes, l.at);
+            const std::size_t runs =
+                std::size_t(std::find(runStarts.begin(), runStarts.end(), next - in.data()) -
+                            runStarts.begin());
             EXPECT_LT(runs, runStarts.size()) << "not at a control byte";
-            const std::size_t pixels = runs == 0 || runs >= runStarts.size() ? 0 : runEnds[runs - 1];
+            const std::size_t pixels =
+                runs == 0 || runs >= runStarts.size() ? 0 : runEnds[runs - 1];
             EXPECT_EQ(to - out.data(), long(3 * pixels));
             EXPECT_TRUE(std::equal(row.begin(), row.begin() + long(3 * pixels), out.begin()));
             EXPECT_EQ(Bytes(out.begin() + long(3 * width), out.end()), Bytes(32, kUntouched));

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "decode/DecodePlan.h"
-#include "decode/DeepPlaneKernels.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
+#include "kinds/KindTable.h"
+#include "kinds/bitplanes/DeepPlaneKernels.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/PerBitReference.h"
 #include "tests/unit/StepDecode.h"

@@ -11,7 +11,7 @@
 #include "fuzz/FamilySeeds.h"
 #include "fuzz/MayaSeeds.h"
 #include "fuzz/SeedPictures.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
 #include "plugin/Exports.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/NativeHost.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/MayaBuilder.h"
 #include "tests/support/NativeHost.h"
@@ -177,8 +177,8 @@ TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
         EXPECT_EQ(decoder.header.info.height, c.height);
         EXPECT_EQ(decoder.header.info.bitsPerSample, c.bits);
         EXPECT_EQ(decoder.header.info.samplesPerPixel, c.samples);
-        EXPECT_EQ(decoder.header.bodyPlanes, c.bodyPlanes);
-        EXPECT_EQ(std::int32_t(decoder.header.ham), c.hamMode);
+        EXPECT_EQ(decoder.header.bitmap.bodyPlanes, c.bodyPlanes);
+        EXPECT_EQ(std::int32_t(decoder.header.bitmap.ham), c.hamMode);
         EXPECT_EQ(decoder.header.cmapCount, c.cmapCount);
         EXPECT_EQ(decoder.header.type == GroupType::Pbm, c.isChunky == 1);
         const std::int64_t end = c.endOffset >= 0 ? c.endOffset : bodyDataStart(c.file);
@@ -227,7 +227,7 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     NativeHost camgHost(emptyCamg);
     IffDecoder camgDecoder(camgHost.source);
     ASSERT_EQ(camgDecoder.GetImageInfo(&info), IDP_OK);
-    EXPECT_EQ(camgDecoder.header.viewMode,
+    EXPECT_EQ(camgDecoder.header.bitmap.viewMode.word,
               std::uint32_t(('B' << 24) | ('O' << 16) | ('D' << 8) | 'Y'));
     EXPECT_EQ(camgDecoder.window.readOffset(), 12u + 28 + 8 + 8);
 }
@@ -247,7 +247,7 @@ TEST(HeaderWalkChunks, MayaChunksArePaddedToFourBytes) {
     EXPECT_EQ(decoder.window.readOffset(), tbmp + 12);
     EXPECT_EQ(decoder.header.pixelDataOffset, tbmp + 12);
     EXPECT_EQ(decoder.header.pixelData.offset, tbmp + 8);
-    EXPECT_TRUE(decoder.header.tileGroup);
+    EXPECT_TRUE(decoder.header.pixelGroup);
     EXPECT_EQ(decoder.header.tiles.flags, maya::kRgb | maya::kAlpha);
     EXPECT_EQ(decoder.header.tiles.sampleBytes, 2);
     EXPECT_EQ(decoder.header.tiles.count, 3u);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/KernelVariants.h"
+#include "kinds/bitplanes/KernelVariants.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/PerBitReference.h"
 

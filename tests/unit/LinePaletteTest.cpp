@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "decode/DecodePlan.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
+#include "kinds/KindTable.h"
 #include "plugin/Exports.h"
 #include "tests/support/LinePalettePictures.h"
 #include "tests/support/NativeHost.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "decode/TileKernels.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
+#include "kinds/maya/TileKernels.h"
 #include "plugin/Exports.h"
 #include "tests/support/MayaBuilder.h"
 #include "tests/support/NativeHost.h"

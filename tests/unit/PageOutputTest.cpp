@@ -5,7 +5,8 @@
 
 #include "decode/DecodePlan.h"
 #include "decode/Palette.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
+#include "kinds/KindTable.h"
 #include "plugin/Exports.h"
 #include "tests/support/NativeHost.h"
 #include "tests/unit/DecodeFixtures.h"

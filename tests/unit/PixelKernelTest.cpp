@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "decode/PixelKernels.h"
+#include "kinds/bitplanes/PixelKernels.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/PerBitReference.h"
 

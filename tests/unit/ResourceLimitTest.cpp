@@ -5,7 +5,8 @@
 #include <string>
 
 #include "decode/DecodePlan.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
+#include "kinds/KindTable.h"
 #include "plugin/Exports.h"
 #include "tests/support/FamilyPictures.h"
 #include "tests/support/NativeHost.h"

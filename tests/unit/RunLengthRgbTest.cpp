@@ -2,7 +2,7 @@
 // data that ends early or claims what no kind reads.
 #include <gtest/gtest.h>
 
-#include "decode/BgrRuns.h"
+#include "kinds/rgbn/BgrRuns.h"
 #include "tests/unit/TrueColourDecode.h"
 
 namespace {
@@ -203,10 +203,9 @@ TEST(RunLengthRgb, FormDecidesCompressionRefuses) {
 // records cut where the file stops, in each count form, and runs crossing rows.
 TEST(RunLengthRgb, StopsWhereTheFileStops) {
     using truecolour::Recipe;
-    for (const Recipe& r : {Recipe{"RGBN", 41, 4, 4, {}, 21},
-                            Recipe{"RGBN", 37, 3, 4, {}, 22, CountForm::Byte},
-                            Recipe{"RGB8", 43, 4, 4, {}, 23},
-                            Recipe{"RGB8", 29, 3, 4, {}, 24, CountForm::Word}})
+    for (const Recipe& r :
+         {Recipe{"RGBN", 41, 4, 4, {}, 21}, Recipe{"RGBN", 37, 3, 4, {}, 22, CountForm::Byte},
+          Recipe{"RGB8", 43, 4, 4, {}, 23}, Recipe{"RGB8", 29, 3, 4, {}, 24, CountForm::Word}})
         truecolour::expectStopsWhereFileStops(truecolour::make(r));
 }
 

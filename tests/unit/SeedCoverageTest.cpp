@@ -8,7 +8,8 @@
 #include "fuzz/FamilySeeds.h"
 #include "fuzz/MayaSeeds.h"
 #include "fuzz/SeedPictures.h"
-#include "iff/IffDecoder.h"
+#include "handle/IffDecoder.h"
+#include "kinds/KindTable.h"
 #include "plugin/Exports.h"
 #include "tests/support/NativeHost.h"
 

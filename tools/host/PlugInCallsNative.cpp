@@ -1,5 +1,5 @@
 // The plug-in's exports as the core library provides them natively: the same functions the
-// DLL exports, called with the records of plugin/Records.h.
+// DLL exports, called with the records of boundary/Records.h.
 #include <malloc.h>
 
 #include <cstring>

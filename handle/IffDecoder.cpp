@@ -1,0 +1,91 @@
+#include "handle/IffDecoder.h"
+#include "kinds/KindTable.h"
+
+#include <cstring>
+#include <new>
+
+#include "decode/PageOutput.h"
+#include "iff/HeaderWalk.h"
+
+IdpResult IffDecoder::GetImageInfo(ImageInfo* info) {
+    if (!headerRead) {
+        header = PictureHeader{};
+        const IdpResult walked = walkHeader(window, header, walkTable());
+        if (walked != IDP_OK)
+            return walked;
+        headerRead = true;
+    }
+    info->reserved0 = 0;
+    info->formatTag = 0x00464649;
+    info->width = header.info.width;
+    info->height = header.info.height;
+    info->bitsPerSample = header.info.bitsPerSample;
+    info->samplesPerPixel = header.info.samplesPerPixel;
+    info->pageCount = 1;
+    return IDP_OK;
+}
+
+IdpResult IffDecoder::GetPageInfo(std::int32_t page, PageInfo* info) {
+    if (page != 0)
+        return IDP_ERR_NO_PAGE;
+    std::memcpy(info, &header.info, sizeof header.info);
+    return IDP_OK;
+}
+
+IdpResult IffDecoder::prepareDecode() {
+    stepsReady = false;
+    stepFailure = IDP_OK;
+    rows.reset();
+    rowBuffer.reset();
+    const IdpResult planned = planDecode(header, plan);
+    if (planned != IDP_OK)
+        return planned;
+    const IdpResult held = checkInputHolds(header, plan);
+    if (held != IDP_OK)
+        return held;
+    nextRow = 0;
+    rows.reset(plan.kind->create(window, header, plan));
+    if (rows == nullptr)
+        return IDP_ERR_FAIL;
+    const IdpResult started = rows->start();
+    if (started != IDP_OK) {
+        rows.reset();
+        return started;
+    }
+    window.rewindTo(header.pixelDataOffset); // every decode starts at the first stored row
+    return IDP_OK;
+}
+
+IdpResult IffDecoder::PageDecode(const DecodeParams* params, PageBitmap* bitmap) {
+    const IdpResult prepared = prepareDecode();
+    if (prepared != IDP_OK)
+        return prepared;
+    return writePage(header, plan, {*rows, nextRow}, *params, *bitmap);
+}
+
+IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
+    const IdpResult prepared = prepareDecode();
+    if (prepared != IDP_OK)
+        return prepared;
+    // Zeroed, so that a row's padding up to the stride never shows stale memory. A page without
+    // rows needs no row, however wide, just as its bitmap needs no pixels.
+    const std::int32_t rowRoom = plan.output.height > 0 ? plan.rowBufferSize : 0;
+    rowBuffer = allocateArray<std::uint8_t>(std::size_t(rowRoom), true);
+    if (rowBuffer == nullptr)
+        return IDP_ERR_FAIL;
+    describeRows(header, plan, *info);
+    stepsReady = true;
+    return IDP_OK;
+}
+
+IdpResult IffDecoder::PageDecodeStep(RowBand* band) {
+    // Without a started decode there are no buffers; after the last row there is no stored row.
+    if (!stepsReady || nextRow >= plan.output.height)
+        return IDP_ERR_FAIL;
+    if (stepFailure != IDP_OK)
+        return stepFailure;
+    stepFailure = writeStep(plan, {*rows, nextRow}, rowBuffer.get(), *band);
+    return stepFailure;
+}
+
+IdpResult IffDecoder::PageDecodeStop() { return IDP_OK; }

@@ -1,0 +1,71 @@
+// ACBM: the same pictures as ILBM, their planes stored whole one after another in the ABIT
+// chunk (plane p, row y at (p * height + y) * planeRowBytes), never compressed. Each row is
+// converted like an ILBM row where its planes lie, one plane's size apart.
+#include <new>
+
+#include "decode/RowSource.h"
+#include "decode/StoredRows.h"
+#include "kinds/bitplanes/Bitplanes.h"
+
+namespace {
+
+class AcbmRows final : public RowSource {
+  public:
+    AcbmRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+        : window_(window), header_(header), plan_(plan) {}
+
+    IdpResult start() override {
+        converter_.start(window_, header_, plan_);
+        return IDP_OK;
+    }
+
+    // Only the planes the conversion reads are asked for: from the row's piece of the first to
+    // its piece of the last, which lies furthest into the chunk, so that a host filling its
+    // buffer from the front is asked once a row.
+    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+        const std::uint64_t pieceBytes = std::uint64_t(plan_.planeRowBytes);
+        const std::uint64_t planeBytes = pieceBytes * std::uint64_t(header_.info.height);
+        const std::uint64_t first = std::uint64_t(row) * pieceBytes;
+        const std::uint64_t span =
+            std::uint64_t(plan_.planesRead > 0 ? plan_.planesRead - 1 : 0) * planeBytes +
+            pieceBytes;
+        const ChunkPlace& abit = header_.pixelData;
+        if (first + span > abit.size)
+            return IDP_ERR_BAD_DATA; // the chunk is shorter than its planes
+        const std::uint8_t* planes = window_.grant(abit.offset + first, span);
+        if (planes == nullptr)
+            return IDP_ERR_READ;
+        return converter_.convert(planes, std::size_t(planeBytes), row, destination);
+    }
+
+  private:
+    InputWindow& window_;
+    const PictureHeader& header_;
+    const DecodePlan& plan_;
+    PlaneConverter converter_;
+};
+
+bool matches(const PictureHeader& header) {
+    return header.type == GroupType::Acbm && !header.tiles.described;
+}
+
+// The compression byte is not read: ABIT has no compressed form (a file that flags ByteRun1
+// still stores its planes whole).
+IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+    const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
+    const IdpResult planned = planBitplanePicture(header, header.bitmap.planes * planeRow, plan);
+    if (planned != IDP_OK)
+        return planned;
+    // Held to the bound of ILBM rows, not the planes' exact length, so that a damaged file still
+    // gives what arrived.
+    plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    return IDP_OK;
+}
+
+RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
+    return new (std::nothrow) AcbmRows(window, header, plan);
+}
+
+} // namespace
+
+extern const PixelKind kAcbmRows{matches, plan, create};

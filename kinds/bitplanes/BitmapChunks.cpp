@@ -1,0 +1,142 @@
+#include "kinds/bitplanes/BitmapChunks.h"
+
+#include "iff/ByteOrder.h"
+#include "kinds/bitplanes/LinePaletteChunks.h"
+
+namespace {
+
+// ByteRun1 for every bitmap picture; vertical runs (VDAT chunks in the BODY) only in ILBM; the
+// run records of RGBN and RGB8 in their own groups only.
+bool knownCompression(GroupType type, int compression) {
+    if (compression == 4)
+        return type == GroupType::Rgbn || type == GroupType::Rgb8;
+    if (compression == 2)
+        return type == GroupType::Ilbm;
+    return compression <= 1;
+}
+
+// Red, green and blue, and alpha after them, in 8 or 16 planes each.
+int trueColourChannelBits(int planes) {
+    switch (planes) {
+    case 24:
+    case 32:
+        return 8;
+    case 48:
+    case 64:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (chunk.size < 20)
+        return IDP_ERR_BAD_DATA;
+    if (!window.ensureAvailable(20))
+        return IDP_ERR_READ;
+    const std::uint8_t* bmhd = window.readPos;
+    const int planes = bmhd[8];
+    const int masking = bmhd[9];
+    const int compression = bmhd[10];
+    if (!knownCompression(header.type, compression) || masking > 3)
+        return IDP_ERR_BAD_DATA;
+
+    PageInfo& info = header.info;
+    header.bitmap.planes = planes;
+    header.bitmap.masking = masking;
+    header.bitmap.compression = compression;
+    header.bitmap.transparentColour = readBe16(bmhd + 12);
+    header.xAspect = bmhd[14];
+    header.yAspect = bmhd[15];
+    info.reserved24 = 0;
+    header.bitmap.maskPlane = masking == 1 ? 1 : 0;
+    header.bitmap.bodyPlanes = planes + header.bitmap.maskPlane;
+    info.width = readBe16(bmhd);
+    info.height = readBe16(bmhd + 2);
+    header.bitmap.channelBits = trueColourChannelBits(planes);
+    if (header.bitmap.channelBits != 0) {
+        info.samplesPerPixel = 3;
+        info.bitsPerSample = 8;
+        info.colorKind = IDP_COLOR_RGB;
+    } else {
+        info.samplesPerPixel = 1;
+        info.bitsPerSample = planes;
+        info.colorKind = IDP_COLOR_INDEXED;
+    }
+    return skipChunk(window, chunk);
+}
+
+IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (chunk.size > 768)
+        return IDP_ERR_BAD_DATA;
+    header.cmapFirst = 0;
+    header.cmapCount = std::int32_t(chunk.size / 3);
+    header.cmapData = window.source.data + chunk.dataStart;
+    return skipChunk(window, chunk);
+}
+
+IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (!window.ensureAvailable(4))
+        return IDP_ERR_READ;
+    header.bitmap.viewMode = ViewMode(readBe32(window.readPos));
+    window.advance(4);
+    // The mode word is four bytes whatever the size; the chunk still ends at its stored length.
+    return skipChunk(window, chunk);
+}
+
+namespace {
+
+IdpResult describeHam(PictureHeader& header) {
+    if (!header.bitmap.viewMode.ham) {
+        header.bitmap.ham = HamMode::None;
+        return IDP_OK;
+    }
+    PageInfo& info = header.info;
+    const bool planar = header.type != GroupType::Pbm;
+    if (info.bitsPerSample == 6)
+        header.bitmap.ham = HamMode::Ham6;
+    else if (info.bitsPerSample == 8 && header.bitmap.planes <= 24)
+        header.bitmap.ham = HamMode::Ham8;
+    else if (info.bitsPerSample == 5 && planar)
+        header.bitmap.ham = HamMode::Ham5;
+    else if (info.bitsPerSample == 7 && planar)
+        header.bitmap.ham = HamMode::Ham7;
+    else
+        return IDP_ERR_UNKNOWN_FORMAT;
+    info.bitsPerSample = 4;
+    info.samplesPerPixel = 3;
+    info.colorKind = IDP_COLOR_RGB;
+    return IDP_OK;
+}
+
+} // namespace
+
+IdpResult describeBitmap(PictureHeader& header) {
+    const IdpResult described = describeHam(header);
+    if (described == IDP_OK)
+        chooseLinePalette(header);
+    return described;
+}
+
+IdpResult describeRunRecords(PictureHeader& header) {
+    PageInfo& info = header.info;
+    info.colorKind = IDP_COLOR_RGB;
+    info.bitsPerSample = 8;
+    info.samplesPerPixel = 3;
+    chooseLinePalette(header);
+    return IDP_OK;
+}
+
+namespace {
+
+constexpr ChunkHandler kHandlers[] = {
+    {"BMHD", readBmhd, true},
+    {"CMAP", readCmap, false},
+    {"CAMG", readCamg, false},
+};
+
+} // namespace
+
+extern const ChunkHandlers kBitmapChunks{kHandlers, sizeof kHandlers / sizeof kHandlers[0]};

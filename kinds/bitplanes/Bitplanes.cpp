@@ -1,0 +1,118 @@
+#include "kinds/bitplanes/Bitplanes.h"
+
+#include "decode/Palette.h"
+#include "kinds/bitplanes/DeepPlaneKernels.h"
+#include "kinds/bitplanes/HamOddKernels.h"
+#include "kinds/bitplanes/IndexedColour.h"
+#include "kinds/bitplanes/PixelKernels.h"
+#include "simd/CopyBytes.h"
+
+IdpResult checkBitmapHeader(const PictureHeader& header) {
+    if (header.info.width < 0 || header.info.height < 0)
+        return IDP_ERR_BAD_DATA;
+    if (header.bitmap.bodyPlanes - header.bitmap.maskPlane <= 0)
+        return IDP_ERR_BAD_DATA;
+    return IDP_OK;
+}
+
+void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan) {
+    const PageInfo& info = header.info;
+    PageInfo& output = plan.output;
+    output = info;
+    // A 1-plane picture keeps 1 bit per pixel unless it is chunky, whose rows hold a byte per
+    // pixel; everything else gets 8-bit samples.
+    if (info.bitsPerSample > 1 || chunky)
+        output.bitsPerSample = 8;
+    plan.paletteCount = colourMapEntries(header);
+    if (header.bitmap.viewMode.ham) {
+        output.bitsPerSample = 8;
+        plan.paletteCount = 0;
+    }
+    // Rows with palettes of their own are 24-bit colour, with no table.
+    if (header.linePalettes.used != LinePaletteKind::None)
+        plan.paletteCount = 0;
+    output.samplesPerPixel = (info.colorKind & 6) != 0 ? 1 : 3;
+    // An indexed picture without a colour map gets a grey ramp: without a table a DIB reader
+    // would take the pixel rows for colours.
+    if (output.samplesPerPixel == 1 && header.bitmap.ham == HamMode::None && header.cmapCount == 0)
+        plan.paletteCount = 1 << (info.bitsPerSample < 8 ? info.bitsPerSample : 8);
+}
+
+IdpResult planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes,
+                         DecodePlan& plan) {
+    const std::int64_t plane = (std::int64_t(header.info.width) + 15) / 16 * 2;
+    const std::int64_t body = std::int64_t(header.bitmap.bodyPlanes) * plane;
+    if (body > kLargestSize || storedRowBytes > kLargestSize)
+        return IDP_ERR_BAD_DATA;
+    const IdpResult paged = planPage(plan, body);
+    if (paged != IDP_OK)
+        return paged;
+    plan.planeRowBytes = std::int32_t(plane);
+    plan.bodyRowBytes = std::int32_t(body);
+    plan.storedRowBytes = std::int32_t(storedRowBytes);
+    plan.workBufferSize = plan.bodyRowBytes;
+    return IDP_OK;
+}
+
+IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
+                              DecodePlan& plan) {
+    const IdpResult checked = checkBitmapHeader(header);
+    if (checked != IDP_OK)
+        return checked;
+    // Above eight planes only true colour has a meaning; other counts are not guessed at.
+    if (header.bitmap.ham == HamMode::None && header.bitmap.planes > 8 &&
+        header.bitmap.channelBits == 0)
+        return IDP_ERR_UNSUPPORTED;
+    const PageInfo& info = header.info;
+    const bool ownPalettes = header.linePalettes.used != LinePaletteKind::None;
+    const int oddHam = oddHamPlanes(header.bitmap.ham);
+    const int planesRead = header.bitmap.ham == HamMode::Ham6   ? 6
+                           : header.bitmap.ham == HamMode::Ham8 ? 8
+                           : oddHam != 0                        ? oddHam
+                           : ownPalettes                        ? header.bitmap.planes
+                           : info.samplesPerPixel == 3 ? (header.bitmap.channelBits == 16 ? 48 : 24)
+                                                       : info.bitsPerSample;
+    if (planesRead > header.bitmap.bodyPlanes - header.bitmap.maskPlane)
+        return IDP_ERR_UNSUPPORTED;
+    planBitmapOutput(header, false, plan);
+    plan.planesRead = planesRead;
+    return planStoredRows(header, storedRowBytes, plan);
+}
+
+void PlaneConverter::start(InputWindow& window, const PictureHeader& header,
+                           const DecodePlan& plan) {
+    header_ = &header;
+    plan_ = &plan;
+    palette_.start(window, header);
+}
+
+IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeStride,
+                                  std::int32_t row, std::uint8_t* destination) {
+    const IdpResult paletted = palette_.advanceTo(row);
+    if (paletted != IDP_OK)
+        return paletted;
+    const PageInfo& info = header_->info;
+    const std::size_t planeRow = planeStride;
+    if (header_->linePalettes.used != LinePaletteKind::None &&
+        header_->bitmap.ham == HamMode::None) {
+        mergeIndexedRow(planes, planeRow, header_->bitmap.planes, info.width, destination);
+        expandIndexedRow(destination, info.width, palette_.colours());
+        return IDP_OK;
+    }
+    if (plan_->output.bitsPerSample == 1)
+        copyBytes(destination, planes, std::size_t(plan_->pixelRowBytes));
+    else if (oddHamPlanes(header_->bitmap.ham) != 0)
+        convertOddHamPlanarRow(planes, planeRow, header_->bitmap.ham, info.width,
+                               palette_.colours(), destination);
+    else if (header_->bitmap.ham != HamMode::None)
+        convertHamPlanarRow(planes, planeRow, header_->bitmap.ham == HamMode::Ham6 ? 4 : 6,
+                            info.width, palette_.colours(), destination);
+    else if (plan_->output.samplesPerPixel == 1)
+        mergeIndexedRow(planes, planeRow, info.bitsPerSample * info.samplesPerPixel, info.width,
+                        destination);
+    else if (header_->bitmap.channelBits == 16)
+        mergeTrueColour16Row(planes, planeRow, info.width, destination);
+    else // 24 planes, or 32 whose alpha planes are not shown
+        mergeTrueColourRow(planes, planeRow, info.width, destination);
+    return IDP_OK;
+}

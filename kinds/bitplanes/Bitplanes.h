@@ -1,0 +1,52 @@
+// What every bitplane picture shares, however its planes are stored (interleaved rows,
+// contiguous planes, vertical runs): its plan and the conversion of one row of planes into DIB
+// pixels (palette indices, 24-bit colour, HAM, or colour through the row's own palette).
+#pragma once
+
+#include <cstdint>
+
+#include "decode/DecodePlan.h"
+#include "iff/InputWindow.h"
+#include "iff/PictureHeader.h"
+#include "kinds/bitplanes/LinePalette.h"
+
+// What every picture described by a bitmap header needs: a size that is not negative and at
+// least one colour plane.
+IdpResult checkBitmapHeader(const PictureHeader& header);
+
+// The output and palette of a picture described by a bitmap header: 1 bit per pixel for one
+// plane (unless `chunky`), 8-bit samples otherwise, the colour map's entries (doubled for
+// Extra-Half-Brite) or a grey ramp when an indexed picture has none.
+void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan);
+
+// Sizes of a picture stored as whole rows of padded plane rows, each stored row
+// `storedRowBytes` bytes; the work buffer holds one row of planes.
+IdpResult planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes,
+                         DecodePlan& plan);
+
+// The plan of a bitplane picture whose stored rows are `storedRowBytes` bytes; refuses pictures
+// with fewer planes than their kind of colour reads, and counts above eight that are not true
+// colour. A row's conversion reads plan.planesRead planes: not a mask plane, nor the alpha
+// planes of deep true colour, nor the planes above 8 of 24 planes taken as HAM8.
+IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
+                              DecodePlan& plan);
+
+class PlaneConverter {
+  public:
+    // Readies row 0; a per-line palette chunk is read through `window` as rows reach it.
+    void start(InputWindow& window, const PictureHeader& header, const DecodePlan& plan);
+    // Converts output row `row` (rows in order from 0) from its planes (plane k at
+    // planes + k * plan.planeRowBytes) into plan.pixelRowBytes bytes at `destination`, which
+    // has room for plan.rowBufferSize. Answers IDP_OK, or the failure of the row's palette.
+    IdpResult convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination) {
+        return convert(planes, std::size_t(plan_->planeRowBytes), row, destination);
+    }
+    // The same with plane k at planes + k * planeStride (planes read where they lie).
+    IdpResult convert(const std::uint8_t* planes, std::size_t planeStride, std::int32_t row,
+                      std::uint8_t* destination);
+
+  private:
+    const PictureHeader* header_ = nullptr;
+    const DecodePlan* plan_ = nullptr;
+    LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
+};

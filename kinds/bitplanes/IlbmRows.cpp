@@ -1,0 +1,78 @@
+// ILBM rows: each row's planes one after another (and a mask plane after them), plain or
+// ByteRun1.
+#include <memory>
+#include <new>
+
+#include "decode/HeapArray.h"
+#include "decode/RowSource.h"
+#include "decode/StoredRows.h"
+#include "kinds/bitplanes/Bitplanes.h"
+
+namespace {
+
+class IlbmRows final : public RowSource {
+  public:
+    IlbmRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+        : window_(window), header_(header), plan_(plan) {}
+
+    IdpResult start() override {
+        planes_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
+        if (planes_ == nullptr)
+            return IDP_ERR_FAIL;
+        converter_.start(window_, header_, plan_);
+        return IDP_OK;
+    }
+
+    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+        const bool compressed = header_.bitmap.compression == 1;
+        // A 1-plane row is already a DIB row: it is read straight into the destination, and a
+        // mask plane after it is consumed without touching the row before it.
+        if (plan_.output.bitsPerSample == 1)
+            return readStoredRow(window_, compressed, plan_.storedRowBytes, destination,
+                                 plan_.pixelRowBytes);
+        // A plain row is converted where it lies in the input, once its bytes are valid.
+        if (!compressed) {
+            if (!window_.ensureAvailable(std::uint32_t(plan_.storedRowBytes)))
+                return IDP_ERR_READ;
+            const std::uint8_t* planes = window_.readPos;
+            window_.advance(std::uint32_t(plan_.storedRowBytes));
+            return converter_.convert(planes, row, destination);
+        }
+        const IdpResult read = readStoredRow(window_, compressed, plan_.storedRowBytes,
+                                             planes_.get(), plan_.bodyRowBytes);
+        if (read != IDP_OK)
+            return read;
+        return converter_.convert(planes_.get(), row, destination);
+    }
+
+  private:
+    InputWindow& window_;
+    const PictureHeader& header_;
+    const DecodePlan& plan_;
+    HeapArray<std::uint8_t> planes_;
+    PlaneConverter converter_;
+};
+
+// ILBM bodies of plain or ByteRun1 rows (and a CIMG group described by a bitmap header alone).
+bool matches(const PictureHeader& header) {
+    const bool rowGroup = header.type == GroupType::Ilbm || header.type == GroupType::Cimg;
+    return rowGroup && header.bitmap.compression <= 1 && !header.tiles.described;
+}
+
+IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+    const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
+    const IdpResult planned =
+        planBitplanePicture(header, header.bitmap.bodyPlanes * planeRow, plan);
+    if (planned != IDP_OK)
+        return planned;
+    plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    return IDP_OK;
+}
+
+RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
+    return new (std::nothrow) IlbmRows(window, header, plan);
+}
+
+} // namespace
+
+extern const PixelKind kIlbmRows{matches, plan, create};

@@ -1,0 +1,107 @@
+#include "kinds/bitplanes/LinePalette.h"
+
+#include "decode/Palette.h"
+#include "iff/ByteOrder.h"
+
+namespace {
+
+constexpr std::uint32_t kPaletteBytes = 32; // sixteen colour words
+
+// Atari STE colour words hold each value's low bit in the top bit of its nibble.
+unsigned steWord(unsigned word) {
+    const auto value = [word](int shift) {
+        const unsigned f = (word >> shift) & 15u;
+        return (((f & 7u) << 1) | (f >> 3)) << shift;
+    };
+    return value(8) | value(4) | value(0);
+}
+
+std::uint32_t smaller(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
+
+} // namespace
+
+void LinePalette::start(InputWindow& window, const PictureHeader& header) {
+    window_ = &window;
+    header_ = &header;
+    chunk_ = nullptr;
+    failure_ = IDP_OK;
+    halfBrite_ = showsHalfBrite(header);
+    loadStartColours(header, colours_);
+}
+
+LinePalette::RowRecords LinePalette::rowRecords() const {
+    const std::uint32_t size = header_->linePalettes.chunk().size;
+    const auto height = std::uint32_t(header_->info.height);
+    const std::uint32_t rowBytes = height > 0 ? size / height : 0; // BEAM and RAST
+    RowRecords r;
+    switch (header_->linePalettes.used) {
+    case LinePaletteKind::Sham: // a version word, then 16 colours a record
+        r = {2, kPaletteBytes, size > 2 ? (size - 2) / kPaletteBytes : 0, 16};
+        // Laced pictures, and pictures taller than the records, have one for each pair of rows.
+        r.pairs = header_->bitmap.viewMode.lace || (r.count < height && height <= 2 * r.count);
+        break;
+    case LinePaletteKind::Ctbl:
+        r = {0, kPaletteBytes, size / kPaletteBytes, 16};
+        break;
+    case LinePaletteKind::Beam: // size / height bytes a row, all colour words
+        r = {0, rowBytes, height, smaller(rowBytes / 2, 256)};
+        break;
+    default: // RAST: size / height bytes a row, a word and then colour words
+        r = {2, rowBytes, height, smaller(rowBytes > 2 ? (rowBytes - 2) / 2 : 0, 256)};
+        r.atari = true;
+        break;
+    }
+    return r;
+}
+
+IdpResult LinePalette::begin() {
+    const ChunkPlace& place = header_->linePalettes.chunk();
+    chunk_ = window_->grant(place.offset, place.size);
+    if (chunk_ == nullptr)
+        return IDP_ERR_READ;
+    if (header_->linePalettes.used == LinePaletteKind::Pchg)
+        return pchg_.start(chunk_, place.size, header_->linePalettes.pchg);
+    records_ = rowRecords();
+    // The walk's checks of the chunk's size keep every record inside it.
+    const std::uint64_t end = records_.first + std::uint64_t(records_.count - 1) * records_.stride +
+                              2 * std::uint64_t(records_.colours);
+    return records_.count > 0 && end <= place.size ? IDP_OK : IDP_ERR_BAD_DATA;
+}
+
+// A record replaces the registers it holds; those after it keep their start colours. Rows past
+// the last record keep its colours.
+void LinePalette::loadRecord(std::int32_t row) {
+    std::uint32_t index = records_.pairs ? std::uint32_t(row) / 2 : std::uint32_t(row);
+    if (index >= records_.count)
+        index = records_.count - 1;
+    const std::uint8_t* words = chunk_ + records_.first + std::size_t(index) * records_.stride;
+    for (std::uint32_t i = 0; i < records_.colours; ++i) {
+        const unsigned word = readBe16(words + 2 * i);
+        colours_[i] = fourBitColour(records_.atari ? steWord(word) : word);
+    }
+}
+
+IdpResult LinePalette::change(std::int32_t row) {
+    if (chunk_ == nullptr) {
+        const IdpResult begun = begin();
+        if (begun != IDP_OK)
+            return begun;
+    }
+    if (header_->linePalettes.used == LinePaletteKind::Pchg)
+        return pchg_.applyThrough(row, colours_);
+    loadRecord(row);
+    return IDP_OK;
+}
+
+IdpResult LinePalette::advanceTo(std::int32_t row) {
+    if (header_->linePalettes.used == LinePaletteKind::None || failure_ != IDP_OK)
+        return failure_;
+    failure_ = change(row);
+    if (failure_ != IDP_OK)
+        return failure_;
+    // The hardware halves the live registers, so the halves follow every change.
+    if (halfBrite_)
+        for (int i = 0; i < 32; ++i)
+            colours_[32 + i] = halfBright(colours_[i]);
+    return IDP_OK;
+}

@@ -1,0 +1,93 @@
+// PBM rows: one byte per pixel, padded to an even width (and a mask plane after them), plain or
+// ByteRun1; the bytes are palette indices (coloured through the row's palette when the rows have
+// palettes of their own), or HAM codes.
+#include <memory>
+#include <new>
+
+#include "decode/HeapArray.h"
+#include "decode/RowSource.h"
+#include "decode/StoredRows.h"
+#include "kinds/bitplanes/Bitplanes.h"
+#include "kinds/bitplanes/IndexedColour.h"
+#include "kinds/bitplanes/LinePalette.h"
+#include "kinds/bitplanes/PixelKernels.h"
+
+namespace {
+
+class PbmRows final : public RowSource {
+  public:
+    PbmRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+        : window_(window), header_(header), plan_(plan) {}
+
+    IdpResult start() override {
+        pixels_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
+        if (pixels_ == nullptr)
+            return IDP_ERR_FAIL;
+        palette_.start(window_, header_);
+        return IDP_OK;
+    }
+
+    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+        const IdpResult paletted = palette_.advanceTo(row);
+        if (paletted != IDP_OK)
+            return paletted;
+        const bool compressed = header_.bitmap.compression == 1;
+        const std::int32_t width = header_.info.width;
+        // Indices go straight to the destination; the pad byte and a mask plane are consumed
+        // without touching the row before it.
+        if (header_.bitmap.ham == HamMode::None) {
+            const IdpResult read =
+                readStoredRow(window_, compressed, plan_.storedRowBytes, destination, width);
+            if (read == IDP_OK && header_.linePalettes.used != LinePaletteKind::None)
+                expandIndexedRow(destination, width, palette_.colours());
+            return read;
+        }
+        const IdpResult read =
+            readStoredRow(window_, compressed, plan_.storedRowBytes, pixels_.get(), width);
+        if (read != IDP_OK)
+            return read;
+        convertHamChunkyRow(pixels_.get(), header_.bitmap.ham == HamMode::Ham6 ? 4 : 6, width,
+                            palette_.colours(), destination);
+        return IDP_OK;
+    }
+
+  private:
+    InputWindow& window_;
+    const PictureHeader& header_;
+    const DecodePlan& plan_;
+    HeapArray<std::uint8_t> pixels_;
+    LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
+};
+
+bool matches(const PictureHeader& header) {
+    return header.type == GroupType::Pbm && !header.tiles.described;
+}
+
+IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+    const IdpResult checked = checkBitmapHeader(header);
+    if (checked != IDP_OK)
+        return checked;
+    if (header.bitmap.ham == HamMode::None && header.linePalettes.used == LinePaletteKind::None &&
+        header.info.samplesPerPixel != 1)
+        return IDP_ERR_UNSUPPORTED; // one byte per pixel cannot hold true colour
+    planBitmapOutput(header, true, plan);
+    const std::int64_t width = header.info.width;
+    const std::int64_t planeRow = (width + 15) / 16 * 2;
+    const IdpResult sized =
+        planStoredRows(header, (width + 1) / 2 * 2 + header.bitmap.maskPlane * planeRow, plan);
+    if (sized != IDP_OK)
+        return sized;
+    // HAM rows are converted from the work buffer, which must hold a byte per pixel.
+    if (header.bitmap.ham != HamMode::None && width > plan.workBufferSize)
+        plan.workBufferSize = std::int32_t(width);
+    plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    return IDP_OK;
+}
+
+RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
+    return new (std::nothrow) PbmRows(window, header, plan);
+}
+
+} // namespace
+
+extern const PixelKind kPbmRows{matches, plan, create};

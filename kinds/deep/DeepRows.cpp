@@ -1,0 +1,391 @@
+// DEEP and TVPaint pictures: pixels of the elements DPEL lists, in its order, each pixel whole
+// bytes; stored plain, run-length coded over whole pixels in one stream for the picture (runs
+// carry on into the next row), or as TVDC delta nibbles a row and an element at a time. Red,
+// green and blue are found by their element types; alpha, straight or premultiplied, is not
+// shown: colours are given as stored, which for premultiplied alpha is the picture composited
+// over black. A TVPaint project shows its first layer, the first DBOD.
+#include <cstring>
+#include <new>
+
+#include "decode/HeapArray.h"
+#include "decode/RowSource.h"
+#include "iff/ChunkStream.h"
+#include "kinds/deep/DeltaNibbles.h"
+#include "kinds/truecolour/RgbPixels.h"
+
+namespace {
+
+constexpr std::int32_t kUncompressed = 0;
+constexpr std::int32_t kRunLength = 1;
+constexpr std::int32_t kDeltas = 5; // TVDC
+
+enum ElementType : std::uint16_t {
+    kRed = 1,
+    kGreen = 2,
+    kBlue = 3,
+    kAlpha = 4,
+    kPremultipliedAlpha = 17,
+};
+
+constexpr int kNoChannel = -1;
+
+// Where the samples of a stored pixel go: the elements' places and, for TVDC, which byte of a
+// blue-green-red pixel each element fills.
+struct DeepLayout {
+    std::uint32_t elementCount = 0;
+    std::uint32_t sampleBytes = 0; // 1 or 2
+    std::uint32_t pixelBytes = 0;
+    RgbOffsets at{};
+    int channel[DeepHeader::kMaxElements] = {};
+};
+
+// Reads red, green and blue once each and at most one alpha, all 8-bit or all 16-bit; answers
+// IDP_ERR_BAD_DATA for a table that is missing, does not fit its chunk or cannot describe a
+// pixel, and IDP_ERR_UNSUPPORTED for other layouts (grey, CMYK, depth buffers, mixed depths).
+IdpResult readLayout(const DeepHeader& deep, DeepLayout& layout) {
+    if (!deep.elementsFound || deep.elementCount == 0)
+        return IDP_ERR_BAD_DATA;
+    if (deep.elementCount > DeepHeader::kMaxElements)
+        return IDP_ERR_UNSUPPORTED;
+    const std::uint32_t depth = deep.elements[0].depth;
+    bool red = false, green = false, blue = false, alpha = false;
+    for (std::uint32_t i = 0; i < deep.elementCount; ++i) {
+        const DeepElement& element = deep.elements[i];
+        if (element.depth == 0)
+            return IDP_ERR_BAD_DATA;
+        if (element.depth != depth || (depth != 8 && depth != 16))
+            return IDP_ERR_UNSUPPORTED;
+        const std::uint32_t offset = i * depth / 8;
+        bool* seen = nullptr;
+        switch (element.type) {
+        case kRed:
+            seen = &red;
+            layout.at.red = offset;
+            layout.channel[i] = 2;
+            break;
+        case kGreen:
+            seen = &green;
+            layout.at.green = offset;
+            layout.channel[i] = 1;
+            break;
+        case kBlue:
+            seen = &blue;
+            layout.at.blue = offset;
+            layout.channel[i] = 0;
+            break;
+        case kAlpha:
+        case kPremultipliedAlpha:
+            seen = &alpha;
+            layout.channel[i] = kNoChannel;
+            break;
+        default:
+            return IDP_ERR_UNSUPPORTED;
+        }
+        if (*seen)
+            return IDP_ERR_UNSUPPORTED;
+        *seen = true;
+    }
+    if (!red || !green || !blue)
+        return IDP_ERR_UNSUPPORTED;
+    layout.elementCount = deep.elementCount;
+    layout.sampleBytes = depth / 8;
+    layout.pixelBytes = deep.elementCount * layout.sampleBytes;
+    return IDP_OK;
+}
+
+// The nibbles of a TVDC stream, high nibble first; the stream is read a byte at a time.
+class Nibbles {
+  public:
+    explicit Nibbles(ChunkStream& stream) : stream_(stream) {}
+
+    IdpResult next(std::uint32_t& nibble) {
+        if (low_) {
+            nibble = byte_ & 15u;
+            low_ = false;
+            return IDP_OK;
+        }
+        const IdpResult read = stream_.need(1);
+        if (read != IDP_OK)
+            return read;
+        byte_ = *stream_.data();
+        stream_.take(1);
+        nibble = byte_ >> 4;
+        low_ = true;
+        return IDP_OK;
+    }
+
+  private:
+    ChunkStream& stream_;
+    std::uint32_t byte_ = 0;
+    bool low_ = false;
+};
+
+class DeepRows final : public RowSource {
+  public:
+    DeepRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+        : stream_(window, header.pixelData), header_(header),
+          width_(std::uint32_t(plan.output.width)), rowBytes_(std::uint32_t(plan.storedRowBytes)) {
+        readLayout(header.deep, layout_);
+        reading_ = pixelReadingFor(layout_.sampleBytes, layout_.pixelBytes, layout_.at);
+    }
+
+    IdpResult start() override {
+        return header_.deep.compression == kDeltas ? startDeltas() : IDP_OK;
+    }
+
+    IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+        switch (header_.deep.compression) {
+        case kUncompressed:
+            return readPlainRow(destination);
+        case kRunLength:
+            return readRunRow(destination);
+        default:
+            return readDeltaRow(destination);
+        }
+    }
+
+  private:
+    void convert(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) const {
+        reading_.gather(pixels, count, layout_.pixelBytes, layout_.at, out);
+    }
+
+    IdpResult readPlainRow(std::uint8_t* destination) {
+        const IdpResult read = stream_.need(rowBytes_);
+        if (read != IDP_OK)
+            return read;
+        convert(stream_.data(), width_, destination);
+        stream_.take(rowBytes_);
+        return IDP_OK;
+    }
+
+    // Control byte n: n + 1 stored pixels follow (n >= 0), or one pixel repeated 1 - n times.
+    // A run that passes the last pixel is cut there, and its pixels past it are not read.
+    IdpResult readRunRow(std::uint8_t* destination) {
+        std::uint32_t x = 0;
+        while (x < width_) {
+            if (left_ == 0) {
+                x = readRunMiddle(destination, x);
+                if (x == width_)
+                    break;
+            }
+            if (left_ == 0) {
+                const IdpResult read = readControl();
+                if (read != IDP_OK)
+                    return read;
+            }
+            const std::uint32_t count = left_ < width_ - x ? left_ : width_ - x;
+            std::uint8_t* out = destination + 3 * std::size_t(x);
+            if (literal_) {
+                const std::uint32_t bytes = count * layout_.pixelBytes;
+                const IdpResult read = stream_.need(bytes);
+                if (read != IDP_OK)
+                    return read;
+                convert(stream_.data(), count, out);
+                stream_.take(bytes);
+            } else {
+                fillBgr(out, count, repeated_);
+            }
+            x += count;
+            left_ -= count;
+        }
+        return IDP_OK;
+    }
+
+    // Runs from pixel `x` on, read in place while the host has already granted each whole;
+    // answers the pixel reached. A run that passes the row's end is cut there and its rest left
+    // under way, as the careful path would leave it.
+    std::uint32_t readRunMiddle(std::uint8_t* destination, std::uint32_t x) {
+        const std::uint8_t* const first = stream_.data();
+        const std::uint8_t* in = first;
+        const std::uint8_t* const end = in + stream_.ready();
+        std::uint8_t* out = destination + 3 * std::size_t(x);
+        std::uint8_t* const rowEnd = destination + 3 * std::size_t(width_);
+        // Most runs in pieces; one exactly where its pieces would not fit, then pieces again.
+        while (in < end && out < rowEnd) {
+            in = reading_.expandRuns(in, end, out, rowEnd, layout_.pixelBytes, layout_.at);
+            if (in == end || out == rowEnd || !placeRun(in, end, out, rowEnd))
+                break;
+        }
+        stream_.take(std::uint32_t(in - first));
+        return std::uint32_t((out - destination) / 3);
+    }
+
+    // One run at `in` written exactly to `out`, when the bytes to `end` hold it; a run that passes
+    // `rowEnd` is cut there and its rest left under way. Answers whether a whole run was placed.
+    bool placeRun(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t*& out,
+                  std::uint8_t* rowEnd) {
+        const std::size_t pixelBytes = layout_.pixelBytes;
+        const int control = static_cast<std::int8_t>(*in);
+        const bool literal = control >= 0;
+        const std::size_t count = std::size_t(literal ? control + 1 : 1 - control);
+        const std::size_t room = std::size_t(rowEnd - out) / 3;
+        const std::size_t placed = count < room ? count : room;
+        const std::size_t bytes = 1 + (literal ? placed : 1) * pixelBytes;
+        if (bytes > std::size_t(end - in))
+            return false;
+        const std::uint8_t* const pixels = in + 1;
+        if (literal) {
+            convert(pixels, placed, out);
+        } else {
+            repeated_ = bgrOf(pixels);
+            fillBgr(out, placed, repeated_);
+        }
+        in += bytes;
+        out += 3 * placed;
+        if (placed == count)
+            return true;
+        left_ = std::uint32_t(count - placed);
+        literal_ = literal;
+        return false;
+    }
+
+    Bgr bgrOf(const std::uint8_t* pixel) const {
+        std::uint8_t bgr[3];
+        convert(pixel, 1, bgr);
+        return {bgr[0], bgr[1], bgr[2]};
+    }
+
+    IdpResult readControl() {
+        IdpResult read = stream_.need(1);
+        if (read != IDP_OK)
+            return read;
+        const int control = static_cast<std::int8_t>(*stream_.data());
+        stream_.take(1);
+        literal_ = control >= 0;
+        left_ = std::uint32_t(literal_ ? control + 1 : 1 - control);
+        if (literal_)
+            return IDP_OK;
+        if ((read = stream_.need(layout_.pixelBytes)) != IDP_OK)
+            return read;
+        repeated_ = bgrOf(stream_.data());
+        stream_.take(layout_.pixelBytes);
+        return IDP_OK;
+    }
+
+    // A line a channel and one for alpha, and the in-place decode's scratch, all for the
+    // picture's width.
+    IdpResult startDeltas() {
+        buildDeltaCodes(header_.deep.deltas, codes_);
+        if (8 * std::uint64_t(width_) + 512 > SIZE_MAX) // above both sizes: neither wraps
+            return IDP_ERR_FAIL;
+        const std::size_t lineBytes = std::size_t(width_) + kDeltaLinePad;
+        lines_ = allocateArray<std::uint8_t>(4 * lineBytes);
+        scratch_ = allocateArray<std::uint8_t>(deltaScratchBytes(width_), true);
+        if (!lines_ || !scratch_)
+            return IDP_ERR_FAIL;
+        for (int c = 0; c < 4; ++c)
+            line_[c] = lines_.get() + c * lineBytes;
+        return IDP_OK;
+    }
+
+    // Each element into its line (alpha into the fourth), then blue, green and red together.
+    IdpResult readDeltaRow(std::uint8_t* destination) {
+        for (std::uint32_t e = 0; e < layout_.elementCount; ++e) {
+            const int channel = layout_.channel[e];
+            const IdpResult read = readDeltaStream(line_[channel != kNoChannel ? channel : 3]);
+            if (read != IDP_OK)
+                return read;
+        }
+        interleaveBgr(codes_, line_[0], line_[1], line_[2], width_, destination);
+        return IDP_OK;
+    }
+
+    // One element's samples of a row, from 0: nibble n adds the low byte of table[n] to the
+    // running value and gives it, or, where table[n] is 0 (all 16 bits, as FFmpeg reads it), the
+    // next nibble k gives it k + 1 times (cut at the row's end). The stream ends on a byte
+    // boundary.
+    IdpResult readDeltaStream(std::uint8_t* line) {
+        // A row's stream takes at most a byte a pixel (a run of one is two nibbles): where that
+        // many bytes are ready it is read in place, with no check a nibble.
+        if (stream_.ready() >= width_) {
+            stream_.take(decodeDeltaLine(codes_, stream_.data(), width_, scratch_.get(), line));
+            return IDP_OK;
+        }
+        Nibbles nibbles(stream_);
+        std::uint8_t value = 0;
+        std::uint32_t x = 0;
+        while (x < width_) {
+            std::uint32_t nibble = 0;
+            IdpResult read = nibbles.next(nibble);
+            if (read != IDP_OK)
+                return read;
+            const std::uint32_t delta = header_.deep.deltas[nibble];
+            std::uint32_t count = 1;
+            if (delta != 0) {
+                value = std::uint8_t(value + delta);
+            } else {
+                if ((read = nibbles.next(nibble)) != IDP_OK)
+                    return read;
+                count = nibble + 1 < width_ - x ? nibble + 1 : width_ - x;
+            }
+            std::memset(line + x, value, count);
+            x += count;
+        }
+        return IDP_OK;
+    }
+
+    ChunkStream stream_;
+    const PictureHeader& header_;
+    const std::uint32_t width_;
+    const std::uint32_t rowBytes_; // a stored row without compression
+    DeepLayout layout_;
+    // The run under way, which may carry on into the next row.
+    std::uint32_t left_ = 0;
+    bool literal_ = false;
+    Bgr repeated_{};
+    // How stored pixels are read, chosen once for the picture's layout.
+    PixelReading reading_{};
+    // TVDC: the table worked out, blue, green, red and alpha lines, and scratch.
+    DeltaCodes codes_{};
+    HeapArray<std::uint8_t> lines_;
+    HeapArray<std::uint8_t> scratch_;
+    std::uint8_t* line_[4] = {};
+};
+
+bool matches(const PictureHeader& header) {
+    return header.type == GroupType::Deep || header.type == GroupType::Tvpp;
+}
+
+IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+    DeepLayout layout;
+    const IdpResult read = readLayout(header.deep, layout);
+    if (read != IDP_OK)
+        return read;
+    switch (header.deep.compression) {
+    case kUncompressed:
+    case kRunLength:
+        break;
+    case kDeltas:
+        // The deltas are bytes; a TVDC picture without a whole table cannot be decoded.
+        if (layout.sampleBytes != 1)
+            return IDP_ERR_UNSUPPORTED;
+        if (!header.deep.deltasFound)
+            return IDP_ERR_BAD_DATA;
+        break;
+    default: // Huffman, dynamic Huffman, JPEG and unknown methods
+        return IDP_ERR_UNSUPPORTED;
+    }
+    const IdpResult paged = planRgbPage(header, plan);
+    if (paged != IDP_OK)
+        return paged;
+    const std::int64_t stored = std::int64_t(header.info.width) * layout.pixelBytes;
+    if (stored > 0x7FFFFFFF)
+        return IDP_ERR_BAD_DATA;
+    plan.storedRowBytes = std::int32_t(stored);
+    // At their densest, runs repeat one pixel 129 times (plain pixels are held to the same bound,
+    // so that a damaged file still gives what arrived); a TVDC row's stream for each element
+    // takes a byte for every 16 pixels (a repeat nibble and its count).
+    const std::int64_t width = header.info.width, height = header.info.height;
+    plan.leastInputBytes = header.deep.compression == kDeltas
+                               ? height * layout.elementCount * ((width + 15) / 16)
+                               : densestBytes(width * height, 129, 1 + layout.pixelBytes);
+    return IDP_OK;
+}
+
+RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
+    return new (std::nothrow) DeepRows(window, header, plan);
+}
+
+} // namespace
+
+extern const PixelKind kDeepRows{matches, plan, create};
