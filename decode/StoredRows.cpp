@@ -13,16 +13,16 @@ namespace {
 // ensureAvailable asks for exactly the bytes of the step, as for any read.
 class RunInput {
   public:
-    explicit RunInput(InputWindow& window) : window_(window), at_(window.readPos) { refresh(); }
+    explicit RunInput(InputWindow& window) : window_(window), at_(window.atReadPos()) { refresh(); }
     // Puts the read position back into the window, whatever the answer of the expansion.
-    ~RunInput() { window_.readPos = at_; }
+    ~RunInput() { catchUp(); }
     RunInput(const RunInput&) = delete;
     RunInput& operator=(const RunInput&) = delete;
 
     bool ensure(std::uint32_t count) {
         if (count <= granted())
             return true;
-        window_.readPos = at_;
+        catchUp();
         const bool ok = window_.ensureAvailable(count);
         refresh();
         return ok;
@@ -34,11 +34,10 @@ class RunInput {
     void skip(std::uint32_t count) { at_ += count; }
 
   private:
+    // The window's read position follows the bytes taken.
+    void catchUp() { window_.advance(std::uint32_t(at_ - window_.atReadPos())); }
     void refresh() {
-        const std::uint32_t valid = window_.available < window_.source.fileSize
-                                        ? window_.available
-                                        : window_.source.fileSize;
-        end_ = window_.source.data + valid;
+        end_ = window_.addressOf(window_.grantedEnd());
         if (end_ < at_)
             end_ = at_;
     }
@@ -150,7 +149,7 @@ IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBy
         return expandByteRun1(window, rowBytes, target, keep);
     if (!window.ensureAvailable(std::uint32_t(rowBytes)))
         return IDP_ERR_READ;
-    copyBytes(target, window.readPos, std::size_t(keep));
+    copyBytes(target, window.atReadPos(), std::size_t(keep));
     window.advance(std::uint32_t(rowBytes));
     return IDP_OK;
 }

@@ -20,15 +20,14 @@ class ChunkStream {
             return IDP_ERR_BAD_DATA;
         return window_.ensureAvailable(count) ? IDP_OK : IDP_ERR_READ;
     }
-    const std::uint8_t* data() const { return window_.readPos; }
+    const std::uint8_t* data() const { return window_.atReadPos(); }
     // Steps over `count` bytes that `need` has just made valid, or that `ready` counts.
     void take(std::uint32_t count) { window_.advance(count); }
 
     // Bytes from the read position on that the host has already declared valid and that lie
     // inside the chunk: they may be read at `data()` without asking.
     std::uint32_t ready() const {
-        std::uint64_t valid = window_.available < window_.source.fileSize ? window_.available
-                                                                          : window_.source.fileSize;
+        std::uint64_t valid = window_.grantedEnd();
         if (end_ < valid)
             valid = end_;
         const std::uint64_t at = window_.readOffset();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "iff/ByteOrder.h"
+#include "iff/ChunkCursor.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const GroupKind* readGroupType(InputWindow& window, PictureHeader& header, const
     for (;;) {
         if (!window.ensureAvailable(12))
             return nullptr;
-        const std::uint8_t* group = window.readPos;
+        const std::uint8_t* group = window.atReadPos();
         const std::uint64_t start = window.readOffset();
         const std::uint32_t size = readBe32(group + 4);
         const std::uint64_t end = start + 8 + std::uint64_t(size);
@@ -71,12 +72,14 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable
     // DGBL) it describes nothing, whatever else it handled.
     const GroupKind& group = *found;
     bool described = false;
+    ChunkCursor children(window, window.readOffset(), window.fileSize(), group.alignment);
     for (;;) {
-        if (!window.ensureAvailable(8))
+        ChildChunk child;
+        if (!children.next(child))
             return IDP_ERR_BAD_DATA;
-        const std::uint8_t* id = window.readPos;
-        window.advance(8);
-        const Chunk chunk{readBe32(id + 4), window.readOffset(), group.alignment};
+        const std::uint8_t* id = child.header;
+        const Chunk chunk = children.chunkOf(child);
+        window.rewindTo(chunk.dataStart); // each reader starts on its chunk's data
 
         if (const ChunkHandler* handler = handlerFor(group, id)) {
             const IdpResult handled = handler->read(window, header, chunk);
@@ -91,7 +94,7 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable
                 return IDP_ERR_BAD_DATA;
             // A group of the kind that holds the pixel data ends the walk; others are skipped.
             if (group.pixelGroup != nullptr &&
-                std::memcmp(window.readPos, group.pixelGroup, 8) == 0) {
+                std::memcmp(window.atReadPos(), group.pixelGroup, 8) == 0) {
                 header.pixelData = {chunk.dataStart, chunk.size, true};
                 header.pixelGroup = true;
                 window.advance(4);
@@ -110,6 +113,6 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable
     if (colour != IDP_OK)
         return colour;
     header.pixelDataOffset = window.readOffset();
-    header.fileSize = window.source.fileSize;
+    header.fileSize = window.fileSize();
     return IDP_OK;
 }

@@ -36,7 +36,7 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_BAD_DATA;
     if (!window.ensureAvailable(20))
         return IDP_ERR_READ;
-    const std::uint8_t* bmhd = window.readPos;
+    const std::uint8_t* bmhd = window.atReadPos();
     const int planes = bmhd[8];
     const int masking = bmhd[9];
     const int compression = bmhd[10];
@@ -73,14 +73,14 @@ IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_BAD_DATA;
     header.cmapFirst = 0;
     header.cmapCount = std::int32_t(chunk.size / 3);
-    header.cmapData = window.source.data + chunk.dataStart;
+    header.cmapData = window.addressOf(chunk.dataStart);
     return skipChunk(window, chunk);
 }
 
 IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (!window.ensureAvailable(4))
         return IDP_ERR_READ;
-    header.bitmap.viewMode = ViewMode(readBe32(window.readPos));
+    header.bitmap.viewMode = ViewMode(readBe32(window.atReadPos()));
     window.advance(4);
     // The mode word is four bytes whatever the size; the chunk still ends at its stored length.
     return skipChunk(window, chunk);

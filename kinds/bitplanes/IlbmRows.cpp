@@ -34,7 +34,7 @@ class IlbmRows final : public RowSource {
         if (!compressed) {
             if (!window_.ensureAvailable(std::uint32_t(plan_.storedRowBytes)))
                 return IDP_ERR_READ;
-            const std::uint8_t* planes = window_.readPos;
+            const std::uint8_t* planes = window_.atReadPos();
             window_.advance(std::uint32_t(plan_.storedRowBytes));
             return converter_.convert(planes, row, destination);
         }

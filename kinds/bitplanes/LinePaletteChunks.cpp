@@ -54,7 +54,7 @@ IdpResult readPchg(InputWindow& window, PictureHeader& header, const Chunk& chun
     if (chunk.size >= 20 && !palettes.found[int(LinePaletteKind::Pchg)].found) {
         if (!window.ensureAvailable(20))
             return IDP_ERR_READ;
-        const std::uint8_t* pchg = window.readPos;
+        const std::uint8_t* pchg = window.atReadPos();
         const unsigned compression = readBe16(pchg);
         const unsigned records = readBe16(pchg + 2) & 3u;
         // A compression or record form that is not known leaves the chunk unused.

@@ -11,7 +11,7 @@
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/ByteOrder.h"
-#include "iff/Chunks.h"
+#include "iff/ChunkCursor.h"
 #include "kinds/bitplanes/Bitplanes.h"
 
 namespace {
@@ -196,22 +196,19 @@ class VdatRows final : public RowSource {
         if (std::int64_t(columnCount_) * height == 0)
             return IDP_OK;
         const ChunkPlace& body = header_.pixelData;
-        const std::uint64_t end = std::uint64_t(body.offset) + body.size;
-        std::uint64_t at = body.offset;
+        ChunkCursor children(window_, body.offset, std::uint64_t(body.offset) + body.size);
         for (std::int32_t plane = 0; plane < plan_.planesRead;) {
-            if (at > end || end - at < 8)
+            if (!children.headerFits())
                 return IDP_ERR_BAD_DATA; // the BODY ends before this plane's VDAT
-            const std::uint8_t* head = window_.grant(at, 8);
-            if (head == nullptr)
+            ChildChunk child;
+            if (!children.next(child))
                 return IDP_ERR_READ;
-            const std::uint32_t size = readBe32(head + 4);
-            const std::uint64_t dataStart = at + 8;
-            if (size > end - dataStart)
+            if (!children.holds(child))
                 return IDP_ERR_BAD_DATA; // the VDAT passes the end of the BODY
-            at = dataStart + storedLength(size);
-            if (!isId(head, "VDAT"))
+            if (!child.is("VDAT"))
                 continue;
-            const std::uint8_t* data = window_.grant(dataStart, size);
+            const std::uint32_t size = child.size;
+            const std::uint8_t* data = window_.grant(child.dataStart, size);
             if (data == nullptr)
                 return IDP_ERR_READ;
             const IdpResult walked =

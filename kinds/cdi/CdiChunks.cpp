@@ -34,7 +34,7 @@ IdpResult readIhdr(InputWindow& window, PictureHeader& header, const Chunk& chun
     const std::uint32_t wanted = chunk.size < kIhdrDyuvBytes ? kIhdrBytes : kIhdrDyuvBytes;
     if (!window.ensureAvailable(wanted))
         return IDP_ERR_READ;
-    const std::uint8_t* ihdr = window.readPos;
+    const std::uint8_t* ihdr = window.atReadPos();
     const Model* model = modelOf(readBe16(ihdr + 6));
     // Model 10 holds a palette only, and other numbers are no CD-i image model.
     if (model == nullptr)
@@ -68,8 +68,8 @@ IdpResult readPlte(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_BAD_DATA;
     if (!window.ensureAvailable(4))
         return IDP_ERR_READ;
-    const std::int32_t first = readBe16(window.readPos);
-    std::int32_t count = readBe16(window.readPos + 2);
+    const std::int32_t first = readBe16(window.atReadPos());
+    std::int32_t count = readBe16(window.atReadPos() + 2);
     // Entries go to `first` onwards; those the chunk does not hold or that would pass the 256
     // of a colour table are dropped.
     const std::uint32_t held = (chunk.size - 4) / 3;
@@ -81,7 +81,7 @@ IdpResult readPlte(InputWindow& window, PictureHeader& header, const Chunk& chun
         count = 256 - first;
     header.cmapFirst = count > 0 ? first : 0;
     header.cmapCount = count;
-    header.cmapData = count > 0 ? window.source.data + chunk.dataStart + 4 : nullptr;
+    header.cmapData = count > 0 ? window.addressOf(chunk.dataStart + 4) : nullptr;
     return skipChunk(window, chunk);
 }
 

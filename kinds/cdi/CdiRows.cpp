@@ -9,6 +9,7 @@
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
 #include "iff/ByteOrder.h"
+#include "iff/ChunkCursor.h"
 #include "kinds/cdi/CdiChunks.h"
 
 namespace {
@@ -174,19 +175,18 @@ class CdiRows final : public RowSource {
     // pixel data has arrived whole; without the chunk the header's start values serve, unless
     // the file ends before its group does, when the chunk may have been cut away.
     IdpResult findYuvsAfterPixels() {
-        std::uint64_t at = end_ + (header_.pixelData.size & 1u);
-        while (at < header_.groupEnd) {
-            if (!window_.inFile(at, 8))
-                return header_.groupEnd <= window_.source.fileSize ? IDP_OK : IDP_ERR_READ;
-            const std::uint8_t* chunk = window_.grant(at, 8);
-            if (chunk == nullptr)
+        const ChunkPlace& pixels = header_.pixelData;
+        ChunkCursor children(window_, pixels.offset + storedLength(pixels.size), header_.groupEnd);
+        while (children.offset() < header_.groupEnd) {
+            if (!window_.inFile(children.offset(), 8))
+                return header_.groupEnd <= window_.fileSize() ? IDP_OK : IDP_ERR_READ;
+            ChildChunk child;
+            if (!children.next(child))
                 return IDP_ERR_READ;
-            const std::uint32_t size = readBe32(chunk + 4);
-            if (isId(chunk, "YUVS")) {
-                yuvs_ = {std::uint32_t(at + 8), size, true};
+            if (child.is("YUVS")) {
+                yuvs_ = {std::uint32_t(child.dataStart), child.size, true};
                 return IDP_OK;
             }
-            at += 8 + std::uint64_t(size) + (size & 1u);
         }
         return IDP_OK;
     }
@@ -224,11 +224,10 @@ class CdiRows final : public RowSource {
     // already valid; answers the pixel it stopped at.
     std::int32_t runsInPlace(std::uint8_t* destination, std::int32_t x) {
         const std::int32_t width = header_.info.width;
-        const std::uint64_t valid = std::min(
-            {end_, std::uint64_t(window_.available), std::uint64_t(window_.source.fileSize)});
+        const std::uint64_t valid = std::min(end_, window_.grantedEnd());
         if (runPos_ >= valid)
             return x;
-        const std::uint8_t* const data = window_.source.data;
+        const std::uint8_t* const data = window_.addressOf(0);
         const std::uint8_t* at = data + runPos_;
         const std::uint8_t* const stop = data + valid;
         // With room for 32 pixels and 17 bytes: the pixel codes up to the next run are copied 16

@@ -13,7 +13,7 @@ IdpResult readDgbl(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_BAD_DATA;
     if (!window.ensureAvailable(8))
         return IDP_ERR_READ;
-    const std::uint8_t* dgbl = window.readPos;
+    const std::uint8_t* dgbl = window.atReadPos();
     header.info.width = readBe16(dgbl);
     header.info.height = readBe16(dgbl + 2);
     header.deep.compression = readBe16(dgbl + 4);
@@ -32,14 +32,14 @@ IdpResult readDpel(InputWindow& window, PictureHeader& header, const Chunk& chun
         return skipChunk(window, chunk);
     if (!window.ensureAvailable(4))
         return IDP_ERR_READ;
-    const std::uint32_t count = readBe32(window.readPos);
+    const std::uint32_t count = readBe32(window.atReadPos());
     if (count > (chunk.size - 4) / kElementBytes) // in arithmetic that cannot wrap
         return skipChunk(window, chunk);
     const std::uint32_t kept = count < DeepHeader::kMaxElements ? count : DeepHeader::kMaxElements;
     if (!window.ensureAvailable(4 + kept * kElementBytes))
         return IDP_ERR_READ;
     for (std::uint32_t i = 0; i < kept; ++i) {
-        const std::uint8_t* element = window.readPos + 4 + i * kElementBytes;
+        const std::uint8_t* element = window.atReadPos() + 4 + i * kElementBytes;
         deep.elements[i] = {readBe16(element), readBe16(element + 2)};
     }
     deep.elementCount = count;
@@ -53,8 +53,8 @@ IdpResult readDloc(InputWindow& window, PictureHeader& header, const Chunk& chun
     if (!window.ensureAvailable(8))
         return IDP_ERR_READ;
     DeepHeader& deep = header.deep;
-    deep.locatedWidth = readBe16(window.readPos);
-    deep.locatedHeight = readBe16(window.readPos + 2);
+    deep.locatedWidth = readBe16(window.atReadPos());
+    deep.locatedHeight = readBe16(window.atReadPos() + 2);
     deep.located = true;
     return skipChunk(window, chunk);
 }
@@ -67,7 +67,7 @@ IdpResult readTvdc(InputWindow& window, PictureHeader& header, const Chunk& chun
     if (!window.ensureAvailable(32))
         return IDP_ERR_READ;
     for (int i = 0; i < 16; ++i)
-        deep.deltas[i] = readBe16(window.readPos + 2 * i);
+        deep.deltas[i] = readBe16(window.atReadPos() + 2 * i);
     deep.deltasFound = true;
     return skipChunk(window, chunk);
 }

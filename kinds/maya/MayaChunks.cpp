@@ -7,7 +7,7 @@ IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_BAD_DATA;
     if (!window.ensureAvailable(24))
         return IDP_ERR_READ;
-    const std::uint8_t* tbhd = window.readPos;
+    const std::uint8_t* tbhd = window.atReadPos();
     const std::uint32_t compression = readBe32(tbhd + 20);
     if (compression > 1)
         return IDP_ERR_BAD_DATA;

@@ -11,7 +11,7 @@
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/ByteOrder.h"
-#include "iff/Chunks.h"
+#include "iff/ChunkCursor.h"
 #include "kinds/maya/TileKernels.h"
 
 namespace {
@@ -108,15 +108,14 @@ class MayaRows final : public RowSource {
 IdpResult MayaRows::scan(TilePlace* places, std::uint32_t room, TileCensus& census) {
     census = TileCensus{};
     const std::uint64_t groupEnd = std::uint64_t(header_.pixelData.offset) + header_.pixelData.size;
-    std::uint64_t at = header_.pixelDataOffset;
-    while (at + 8 <= groupEnd) {
-        const std::uint8_t* head = window_.grant(at, 8);
-        if (head == nullptr)
+    ChunkCursor children(window_, header_.pixelDataOffset, groupEnd, 4);
+    while (children.headerFits()) {
+        ChildChunk child;
+        if (!children.next(child))
             return IDP_ERR_READ;
-        const Chunk chunk{readBe32(head + 4), std::uint32_t(at + 8), 4};
-        if (isId(head, "RGBA")) {
+        if (child.is("RGBA")) {
             TilePlace tile{};
-            const IdpResult read = readTile(at, chunk, groupEnd, tile);
+            const IdpResult read = readTile(child.offset, children.chunkOf(child), groupEnd, tile);
             if (read != IDP_OK)
                 return read;
             const std::uint32_t tall = std::uint32_t(tile.y2 - tile.y1) + 1;
@@ -132,7 +131,6 @@ IdpResult MayaRows::scan(TilePlace* places, std::uint32_t room, TileCensus& cens
                 places[census.count] = tile;
             ++census.count;
         }
-        at = chunk.dataStart + storedLength(chunk.size, chunk.alignment);
     }
     return IDP_OK;
 }

@@ -39,7 +39,7 @@ IdpResult readRghd(InputWindow& window, PictureHeader& header, const Chunk& chun
         return IDP_ERR_BAD_DATA;
     if (!window.ensureAvailable(kRghdBytes))
         return IDP_ERR_READ;
-    const std::uint8_t* rghd = window.readPos;
+    const std::uint8_t* rghd = window.atReadPos();
     const std::uint32_t type = readBe32(rghd + 48) & kTypeBits;
     const PixelType* known = pixelType(type);
     // Planar8 is a type SView5 names but whose layout nobody documents: described, not decoded.
@@ -67,7 +67,7 @@ IdpResult readRcol(InputWindow& window, PictureHeader& header, const Chunk& chun
     if (chunk.size >= kRcolBytes) {
         header.cmapFirst = 0;
         header.cmapCount = 256;
-        header.cmapData = window.source.data + chunk.dataStart + 8;
+        header.cmapData = window.addressOf(chunk.dataStart + 8);
     }
     return skipChunk(window, chunk);
 }

@@ -153,7 +153,7 @@ class RgfxRows final : public RowSource {
                 return IDP_ERR_BAD_DATA; // the rows run past the RBOD chunk
             if (!window_.ensureAvailable(rowBytes))
                 return IDP_ERR_READ;
-            row = window_.readPos;
+            row = window_.atReadPos();
             window_.advance(rowBytes);
         }
         convertRow(header_.rgfx.bitmapType, row, header_.info.width, destination);
@@ -193,13 +193,11 @@ class RgfxRows final : public RowSource {
             return IDP_ERR_BAD_DATA; // the stream runs past the RBOD chunk
         if (!window_.isGranted(nextIn_, 1) && window_.grant(nextIn_, 1) == nullptr)
             return IDP_ERR_READ;
-        std::uint64_t granted = window_.available;
-        if (granted > window_.source.fileSize)
-            granted = window_.source.fileSize;
+        const std::uint64_t granted = window_.grantedEnd();
         std::uint64_t count = (granted < end_ ? granted : end_) - nextIn_;
         if (count > 0x40000000u)
             count = 0x40000000u;
-        stream_.next_in = window_.source.data + nextIn_;
+        stream_.next_in = window_.addressOf(nextIn_);
         stream_.avail_in = uInt(count);
         nextIn_ += count;
         return IDP_OK;

@@ -1,4 +1,4 @@
-// The input window: which requests reach the host, and where seeks may go.
+// The input window: which requests reach the host, and where the read position may go.
 #include <gtest/gtest.h>
 
 #include "iff/InputWindow.h"
@@ -13,13 +13,15 @@ TEST(InputWindow, AsksForEndOffsetsOnlyBeyondWhatIsValid) {
     InputWindow window(host.source);
     EXPECT_TRUE(window.ensureAvailable(12));
     EXPECT_TRUE(window.ensureAvailable(12)); // already valid: no call
-    ASSERT_TRUE(window.seek(100, SeekOrigin::FromStart));
+    ASSERT_TRUE(window.skipTo(100));
     EXPECT_TRUE(window.ensureAvailable(20));
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].end, 12u);
-    EXPECT_EQ(host.calls[0].available, &window.available);
+    EXPECT_NE(host.calls[0].available, nullptr);
     EXPECT_EQ(host.calls[1].end, 120u);
-    EXPECT_EQ(window.available, 120u);
+    EXPECT_EQ(window.grantedEnd(), 120u);
+    EXPECT_TRUE(window.isGranted(100, 20));
+    EXPECT_FALSE(window.isGranted(100, 21));
 }
 
 TEST(InputWindow, RefusalsOfTheHostAndOfTheFileEnd) {
@@ -29,49 +31,24 @@ TEST(InputWindow, RefusalsOfTheHostAndOfTheFileEnd) {
     EXPECT_FALSE(window.ensureAvailable(31)); // the host refuses
     EXPECT_EQ(host.calls.size(), 2u);
     EXPECT_FALSE(window.ensureAvailable(51)); // past the file: the host is not asked
-    ASSERT_TRUE(window.seek(40, SeekOrigin::FromStart));
+    ASSERT_TRUE(window.skipTo(40));
     EXPECT_FALSE(window.ensureAvailable(0xFFFFFFF0u)); // an end that would wrap
+    EXPECT_EQ(window.grant(45, 0xFFFFFFFFFFFFFFF0u), nullptr);
     EXPECT_EQ(host.calls.size(), 2u);
 }
 
-struct SeekCase {
-    std::uint32_t start;
-    std::int32_t offset;
-    SeekOrigin origin;
-    bool accepted;
-    std::uint32_t after;
-};
-
-TEST(InputWindow, SeekAcceptsTargetsInsideTheFileOnly) {
-    const SeekCase cases[] = {
-        {0, 0, SeekOrigin::FromEnd, false, 0},
-        {0, -1, SeekOrigin::FromEnd, true, 99},
-        {3, -5, SeekOrigin::FromCurrent, false, 3},
-        {3, -3, SeekOrigin::FromCurrent, true, 0},
-        {10, 89, SeekOrigin::FromCurrent, true, 99},
-        {10, 90, SeekOrigin::FromCurrent, false, 10},
-        {0, 100, SeekOrigin::FromStart, false, 0},
-        {0, -1, SeekOrigin::FromStart, false, 0},
-        {50, 0x7FFFFFFF, SeekOrigin::FromCurrent, false, 50},
-        {5, 1, SeekOrigin(3), false, 5},
-    };
-    for (const SeekCase& c : cases) {
-        NativeHost host(zeros(100), NativeHost::Delivery::Exact);
-        InputWindow window(host.source);
-        ASSERT_TRUE(window.skipTo(c.start));
-        EXPECT_EQ(window.seek(c.offset, c.origin), c.accepted) << c.start << " " << c.offset;
-        EXPECT_EQ(window.readOffset(), c.after);
-        EXPECT_TRUE(host.calls.empty()); // seeking never asks the host
-    }
-}
-
-TEST(InputWindow, ConstructionCopiesTheRecordAndCallsNothing) {
-    NativeHost host(zeros(8), NativeHost::Delivery::Exact);
+TEST(InputWindow, SkipsOnlyToPlacesBeforeTheFileEndAndAsksNothing) {
+    NativeHost host(zeros(100), NativeHost::Delivery::Exact);
     InputWindow window(host.source);
-    EXPECT_EQ(window.source.reserved0, 0xAAAAAAAAu);
-    EXPECT_EQ(window.source.reserved4, 0xBBBBBBBBu);
-    EXPECT_EQ(window.readPos, host.buffer.get());
-    EXPECT_EQ(window.available, 0u);
+    EXPECT_EQ(window.atReadPos(), host.buffer.get());
+    EXPECT_EQ(window.grantedEnd(), 0u);
+    EXPECT_TRUE(window.skipTo(99));
+    EXPECT_EQ(window.readOffset(), 99u);
+    EXPECT_FALSE(window.skipTo(100));
+    EXPECT_FALSE(window.skipTo(0x100000000u));
+    EXPECT_EQ(window.readOffset(), 99u);
+    window.rewindTo(10);
+    EXPECT_EQ(window.readOffset(), 10u);
     EXPECT_TRUE(host.calls.empty());
 }
 
