@@ -1,6 +1,6 @@
 // The benchmark: makes its pictures, times Quorvane's whole-page and row-by-row decodes beside
-// libavcodec and SDL2_image and two physical floors (memcpy of the bitmap, a fill of fresh
-// pages of its size), checks that the decoders agree on the pixels, and prints one table.
+// libavcodec, SDL2_image and OpenImageIO and two physical floors (memcpy of the bitmap, a fill of
+// fresh pages of its size), checks that the decoders agree on the pixels, and prints one table.
 //
 //   quorvane_bench [--sizes 2048,4096] [--reps 7] [--only TEXT] [--pictures DIR]
 //                  [--quorvane-only 1] [--kernels 1]
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,11 +104,13 @@ struct OtherDecoder {
     Decoder decode;
 };
 
-const OtherDecoder kOthers[] = {{"libavcodec", &libavcodec}, {"SDL2_image", &sdl2Image}};
+const OtherDecoder kOthers[] = {
+    {"libavcodec", &libavcodec}, {"SDL2_image", &sdl2Image}, {"OpenImageIO", &openImageIo}};
+constexpr std::size_t kOtherCount = sizeof kOthers / sizeof kOthers[0];
 
 struct Row {
     std::string picture;
-    double page = 0, rows = 0, others[2] = {}, copy = 0, fresh = 0;
+    double page = 0, rows = 0, others[kOtherCount] = {}, copy = 0, fresh = 0;
     double peakMiB = 0, bitmapMiB = 0;
     std::string agreement;
 };
@@ -166,7 +169,7 @@ Row measure(const Picture& p, int reps, bool quorvaneOnly) {
     if (quorvaneOnly)
         return row;
     row.agreement = checkAgreement(p);
-    for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t i = 0; i < kOtherCount; ++i)
         row.others[i] =
             megapixels(p, bestSeconds(reps, [&] { return kOthers[i].decode(p, nullptr); }));
     const std::size_t bitmap = quorvaneBlockBytes(p);
@@ -191,30 +194,31 @@ std::string figure(double v) {
 }
 
 void printHeading() {
-    std::printf("| %-26s | %7s | %7s | %10s | %10s | %7s | %7s | %7s | %7s | %13s | %s\n",
-                "picture", "page", "rows", "libavcodec", "SDL2_image", "x other", "memcpy", "fresh",
-                "floor", "peak/bitmap", "pixels");
-    std::printf(
-        "|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|---\n", std::string(28, '-').c_str(),
-        std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(12, '-').c_str(),
-        std::string(12, '-').c_str(), std::string(9, '-').c_str(), std::string(9, '-').c_str(),
-        std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(15, '-').c_str());
+    std::printf("| %-26s | %7s | %7s | %10s | %10s | %11s | %7s | %7s | %7s | %7s | %13s | %s\n",
+                "picture", "page", "rows", "libavcodec", "SDL2_image", "OpenImageIO", "x other",
+                "memcpy", "fresh", "floor", "peak/bitmap", "pixels");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|---\n", std::string(28, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(13, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(15, '-').c_str());
 }
 
 void printRow(const Row& r) {
     const double best = std::max(r.page, r.rows);
-    const double other = std::max(r.others[0], r.others[1]);
+    const double other = *std::max_element(std::begin(r.others), std::end(r.others));
     // The floor of a whole-page decode is the slower of its two unavoidable parts: moving the
     // bitmap's bytes and touching a fresh block of that size.
     const double floor = std::min(r.copy, r.fresh);
     char peak[32];
     std::snprintf(peak, sizeof peak, "%.2f/%.2f", r.peakMiB, r.bitmapMiB);
-    std::printf("| %-26s | %7s | %7s | %10s | %10s | %7s | %7s | %7s | %6s%% | %13s | %s\n",
+    std::printf("| %-26s | %7s | %7s | %10s | %10s | %11s | %7s | %7s | %7s | %6s%% | %13s | %s\n",
                 r.picture.c_str(), figure(r.page).c_str(), figure(r.rows).c_str(),
                 figure(r.others[0]).c_str(), figure(r.others[1]).c_str(),
-                other > 0 ? figure(best / other).c_str() : "-", figure(r.copy).c_str(),
-                figure(r.fresh).c_str(), figure(100 * best / floor).c_str(), peak,
-                r.agreement.c_str());
+                figure(r.others[2]).c_str(), other > 0 ? figure(best / other).c_str() : "-",
+                figure(r.copy).c_str(), figure(r.fresh).c_str(), figure(100 * best / floor).c_str(),
+                peak, r.agreement.c_str());
     std::fflush(stdout);
 }
 

@@ -17,6 +17,7 @@ bool quorvanePage(const Picture& picture, Pixels* out);
 bool quorvaneRows(const Picture& picture, Pixels* out);
 bool libavcodec(const Picture& picture, Pixels* out);
 bool sdl2Image(const Picture& picture, Pixels* out);
+bool openImageIo(const Picture& picture, Pixels* out);
 
 // Bytes of the page bitmap Quorvane hands over for the picture (header and table included).
 std::size_t quorvaneBlockBytes(const Picture& picture);

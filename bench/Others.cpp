@@ -1,9 +1,12 @@
-// The other IFF decoders: libavcodec (through libavformat's IFF demuxer reading from memory)
-// and SDL2_image, each on one thread.
+// The other IFF decoders: libavcodec (through libavformat's IFF demuxer reading from memory),
+// SDL2_image and OpenImageIO (its Maya IFF reader, from memory), each on one thread.
+#include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/Decoders.h"
@@ -152,6 +155,20 @@ bool takeSurface(SDL_Surface& s, Pixels& out) {
     return true;
 }
 
+// The red, green and blue of OpenImageIO's 8-bit RGB or RGBA pixels.
+bool takeImage(const OIIO::ImageSpec& spec, const std::vector<std::uint8_t>& image, Pixels& out) {
+    if (spec.format != OIIO::TypeDesc::UINT8 || spec.nchannels < 3)
+        return false;
+    out.width = spec.width;
+    out.height = spec.height;
+    out.rgb = true;
+    const std::size_t pixels = std::size_t(spec.width) * std::size_t(spec.height);
+    out.bytes.resize(3 * pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        std::memcpy(&out.bytes[3 * i], &image[std::size_t(spec.nchannels) * i], 3);
+    return true;
+}
+
 } // namespace
 
 bool libavcodec(const Picture& picture, Pixels* out) {
@@ -172,6 +189,31 @@ bool sdl2Image(const Picture& picture, Pixels* out) {
     const bool ok = out == nullptr || takeSurface(*surface, *out);
     SDL_FreeSurface(surface);
     return ok;
+}
+
+bool openImageIo(const Picture& picture, Pixels* out) {
+    static const bool oneThread = OIIO::attribute("threads", 1);
+    (void)oneThread;
+    // Its "iff" reader is Maya's; an Amiga FORM fails at the header.
+    const std::unique_ptr<OIIO::ImageInput> input = OIIO::ImageInput::create("iff");
+    if (input == nullptr)
+        return false;
+    OIIO::Filesystem::IOMemReader memory(picture.file.data(), picture.file.size());
+    OIIO::Filesystem::IOProxy* proxy = &memory;
+    OIIO::ImageSpec config, spec;
+    config.attribute("oiio:ioproxy", OIIO::TypeDesc::PTR, &proxy);
+    config.attribute("oiio:UnassociatedAlpha", 1); // the samples as stored, as the plug-in shows
+    std::vector<std::uint8_t> image;
+    bool ok = input->open("memory.iff", spec, config);
+    if (ok) {
+        image.resize(spec.image_bytes());
+        ok = input->read_image(0, 0, 0, spec.nchannels, spec.format, image.data());
+    }
+    if (!ok) {
+        input->geterror(); // read, so that it is not reported when the reader goes
+        return false;
+    }
+    return out == nullptr || takeImage(spec, image, *out);
 }
 
 } // namespace bench

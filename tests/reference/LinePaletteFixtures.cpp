@@ -1,16 +1,13 @@
-// line_palette_fixtures: writes pictures with per-line palettes into DIR, each NAME.iff with
-// NAME.ppm holding the RGB it must decode to, worked out from the chunk layouts and the values
-// put into it, and for HAM NAME.loads (a byte a pixel, 1 where the pixel's code is 0). DIR/
-// line-palettes.txt lists "NAME BITS REFERENCE": HAM's data bits (0 for indexed) and
-// "ilbmtoppm" or "-" when no other decoder reads the picture as the plug-in must.
-//
-//   line_palette_fixtures DIR
-#include <cstdio>
+// The pictures whose rows change the palette (SHAM, CTBL, PCHG, BEAM, RAST), indexed and HAM,
+// with the colours worked out from the chunk layouts.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/reference/Fixtures.h"
 #include "tests/support/LinePalettePictures.h"
 
+namespace fixtures {
 namespace {
 
 using linepal::Chunk;
@@ -70,52 +67,32 @@ const Case kCases[] = {
     {{"lp_rast_p3_w7", Chunk::Rast, 7, 4, 3, 0, false, false, false, 0, 0, 5}, "-"},
 };
 
-bool writeFile(const std::string& path, const iff::Bytes& data) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    return std::fclose(out) == 0 && written;
+// ilbmtoppm's HAM is compared by the high (data) bits of each component but in full where the
+// code loads a map entry.
+std::string references(const Case& c, const linepal::Picture& p) {
+    if (!p.ham || std::string(c.reference) == "-")
+        return c.reference;
+    return std::string(c.reference) + ":high" + std::to_string(c.recipe.planes - 2);
 }
 
-iff::Bytes ppm(const linepal::Picture& p) {
-    const std::string header =
-        "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
-    iff::Bytes out(header.begin(), header.end());
-    for (const iff::Rgb& c : p.pixels)
-        iff::append(out, iff::Bytes{c.r, c.g, c.b});
-    return out;
-}
-
-bool writeCase(const Case& c, std::uint32_t seed, const std::string& dir, std::string& list) {
+Fixture makeFixture(const Case& c, std::uint32_t seed) {
     linepal::Recipe recipe = c.recipe;
     recipe.seed = seed;
-    const linepal::Picture p = linepal::make(recipe);
-    const std::string base = dir + "/" + recipe.name;
-    const int dataBits = p.ham ? recipe.planes - 2 : 0;
-    list += std::string(recipe.name) + " " + std::to_string(dataBits) + " " + c.reference + "\n";
-    if (p.ham && !writeFile(base + ".loads", iff::Bytes(p.loads.begin(), p.loads.end())))
-        return false;
-    return writeFile(base + ".iff", p.file) && writeFile(base + ".ppm", ppm(p));
+    linepal::Picture p = linepal::make(recipe);
+    return {
+        recipe.name,      p.ham ? "ham" : "indexed", 24,
+        references(c, p), std::move(p.file),         p.width,
+        p.height,         std::move(p.pixels),       iff::Bytes(p.loads.begin(), p.loads.end())};
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: line_palette_fixtures DIR\n");
-        return 2;
-    }
-    std::string list;
+std::vector<Fixture> linePaletteFixtures() {
+    std::vector<Fixture> all;
     std::uint32_t seed = 500;
     for (const Case& c : kCases)
-        if (!writeCase(c, seed++, argv[1], list)) {
-            std::fprintf(stderr, "line_palette_fixtures: cannot write %s into %s\n", c.recipe.name,
-                         argv[1]);
-            return 1;
-        }
-    return writeFile(std::string(argv[1]) + "/line-palettes.txt",
-                     iff::Bytes(list.begin(), list.end()))
-               ? 0
-               : 1;
+        all.push_back(makeFixture(c, seed++));
+    return all;
 }
+
+} // namespace fixtures

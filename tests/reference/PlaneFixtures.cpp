@@ -1,22 +1,14 @@
-// plane_fixtures: writes the ACBM, compression-2 (VDAT) and deep ILBM reference pictures into
-// DIR, each NAME.iff with NAME.ppm holding the RGB it must decode to, worked out from the values
-// put into it, and DIR/fixtures.txt listing "NAME KIND BITS REFERENCES". For HAM pictures
-// NAME.loads marks (one byte a pixel) the pixels whose HAM code loads a colour-map entry.
-//
-//   plane_fixtures DIR
+// The ACBM, compression-2 (VDAT) and deep ILBM pictures: plane stores and depths that only
+// some of the other decoders read.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tests/support/FixtureFiles.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
+#include "tests/reference/Fixtures.h"
+#include "tests/reference/PlaneValues.h"
 
+namespace fixtures {
 namespace {
-
-using fixturefiles::ppm;
-using fixturefiles::writeFile;
 
 using iff::Bytes;
 using iff::Rgb;
@@ -42,7 +34,7 @@ struct Case {
 //   32-plane ILBM (not with a mask plane); it refuses 24 planes and more in ACBM and VDAT.
 // - ffmpeg starts each HAM row from colour-map entry 0 and scales modified components to the
 //   full range, so a HAM picture is compared with it only where the code loads an entry
-//   ("ffmpeg-loads"); every pixel is compared with the HAM rule worked out here.
+//   ("ffmpeg:loads"); every pixel is compared with the HAM rule worked out here.
 // - ffmpeg does not step over the pad byte after an odd-length VDAT chunk (it then reuses
 //   the previous plane), so odd-length VDAT pictures are compared with the worked-out values.
 // - ilbmtoppm reads 48-plane ILBM (16-bit PPM); it refuses ACBM, VDAT, 32 and 64 planes.
@@ -53,8 +45,8 @@ const Case kCases[] = {
     {"acbm_p8_8191x3", Storage::Acbm, Kind::Indexed, 8191, 3, 8, false, 103, "ffmpeg"},
     {"acbm_p4_mask_8193x3", Storage::Acbm, Kind::Indexed, 8193, 3, 4, true, 104, "ffmpeg"},
     {"acbm_ehb_17x3", Storage::Acbm, Kind::HalfBrite, 17, 3, 6, false, 105, "ffmpeg"},
-    {"acbm_ham6_17x3", Storage::Acbm, Kind::Ham6, 17, 3, 6, false, 106, "ffmpeg-loads"},
-    {"acbm_ham8_8193x3", Storage::Acbm, Kind::Ham8, 8193, 3, 8, false, 107, "ffmpeg-loads"},
+    {"acbm_ham6_17x3", Storage::Acbm, Kind::Ham6, 17, 3, 6, false, 106, "ffmpeg:loads"},
+    {"acbm_ham8_8193x3", Storage::Acbm, Kind::Ham8, 8193, 3, 8, false, 107, "ffmpeg:loads"},
     {"acbm_rgb24_17x3", Storage::Acbm, Kind::Rgb24, 17, 3, 24, false, 108, "-"},
     {"acbm_rgb32_1x1", Storage::Acbm, Kind::Rgb32, 1, 1, 32, false, 109, "-"},
     {"acbm_rgb48_17x3", Storage::Acbm, Kind::Rgb48, 17, 3, 48, false, 110, "-"},
@@ -116,15 +108,6 @@ std::uint32_t bandedValue(int x, int y, std::uint32_t limit, iff::Random& random
     return std::uint32_t(x / 8 * 7 + y / 4 * 3) & limit;
 }
 
-std::vector<Rgb> randomColours(int count, iff::Random& random) {
-    std::vector<Rgb> colours;
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t v = random.next();
-        colours.push_back({std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
-    }
-    return colours;
-}
-
 struct Made {
     std::vector<Bytes> stored; // ILBM rows of the colour planes and the mask plane
     std::vector<Rgb> colours;
@@ -167,29 +150,19 @@ void makePlanes(const Case& c, iff::Random& random, Made& m) {
     m.colours = randomColours(mapSize, random);
     m.stored = iff::planarRows(c.width, c.height, planes, values);
     m.storedPlanes = planes;
-    Bytes cmap;
-    for (const Rgb& colour : m.colours)
-        iff::append(cmap, Bytes{colour.r, colour.g, colour.b});
-    const int d = planes - 2;
-    for (int y = 0; y < c.height; ++y) {
-        reference::Ham ham{d, cmap.data(), mapSize};
-        for (int x = 0; x < c.width; ++x) {
-            const std::uint32_t v = values[std::size_t(y * c.width + x)];
-            if (isHam(c.kind)) {
-                std::uint8_t bgr[3];
-                const unsigned code = (v >> d) & 3u;
-                ham.step(v & ((1u << d) - 1u), code, bgr);
-                m.pixels.push_back({bgr[2], bgr[1], bgr[0]});
-                m.loads.push_back(code == 0 ? 1 : 0);
-            } else if (c.kind == Kind::Rgb24) {
-                m.pixels.push_back({std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)});
-            } else if (c.kind == Kind::HalfBrite && v >= 32) {
-                const Rgb& full = m.colours[v - 32];
-                m.pixels.push_back({std::uint8_t(full.r >> 1), std::uint8_t(full.g >> 1),
-                                    std::uint8_t(full.b >> 1)});
-            } else {
-                m.pixels.push_back(m.colours[v]);
-            }
+    if (isHam(c.kind)) {
+        m.pixels = hamPixels(c.width, c.height, planes - 2, m.colours, values, m.loads);
+        return;
+    }
+    for (const std::uint32_t v : values) {
+        if (c.kind == Kind::Rgb24) {
+            m.pixels.push_back({std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)});
+        } else if (c.kind == Kind::HalfBrite && v >= 32) {
+            const Rgb& full = m.colours[v - 32];
+            m.pixels.push_back(
+                {std::uint8_t(full.r >> 1), std::uint8_t(full.g >> 1), std::uint8_t(full.b >> 1)});
+        } else {
+            m.pixels.push_back(m.colours[v]);
         }
     }
 }
@@ -202,18 +175,6 @@ void addMask(const Case& c, iff::Random& random, Made& m) {
     const std::vector<Bytes> mask = iff::planarRows(c.width, c.height, 1, bits);
     for (std::size_t y = 0; y < m.stored.size(); ++y)
         iff::append(m.stored[y], mask[y]);
-}
-
-// ByteRun1 a plane row at a time, as every reader takes it.
-Bytes rowsBody(const std::vector<Bytes>& rows, std::size_t planeRowBytes, bool compressed) {
-    if (!compressed || planeRowBytes == 0)
-        return iff::body(rows, false);
-    Bytes data;
-    for (const Bytes& row : rows)
-        for (std::size_t at = 0; at < row.size(); at += planeRowBytes)
-            iff::append(data, iff::byteRun1(Bytes(row.begin() + long(at),
-                                                  row.begin() + long(at + planeRowBytes))));
-    return iff::chunk("BODY", data);
 }
 
 Bytes pixelData(const Case& c, const Made& m) {
@@ -229,7 +190,9 @@ Bytes pixelData(const Case& c, const Made& m) {
     case Storage::VdatOdd:
         return iff::verticalRunsBody(m.stored, c.width, vdatPlanes, {false, false, true});
     default:
-        return rowsBody(m.stored, std::size_t(prb), c.storage == Storage::RowsRle);
+        if (c.storage == Storage::RowsRle)
+            return piecewiseBody(m.stored, std::size_t(prb));
+        return iff::body(m.stored, false);
     }
 }
 
@@ -248,7 +211,7 @@ Bytes buildFile(const Case& c, const Made& m) {
                      {header, colourMap, modeChunk, pixelData(c, m)});
 }
 
-bool writeCase(const Case& c, const std::string& dir, std::string& manifest) {
+Fixture makeFixture(const Case& c) {
     iff::Random random(c.seed);
     Made m;
     if (isDeep(c.kind))
@@ -257,27 +220,17 @@ bool writeCase(const Case& c, const std::string& dir, std::string& manifest) {
         makePlanes(c, random, m);
     if (c.mask)
         addMask(c, random, m);
-    const std::string base = dir + "/" + c.name;
-    manifest += std::string(c.name) + " " + kindName(c.kind) + " " + std::to_string(dibBits(c)) +
-                " " + c.references + "\n";
-    return writeFile(base + ".iff", buildFile(c, m)) &&
-           writeFile(base + ".ppm", ppm(c.width, c.height, m.pixels)) &&
-           (m.loads.empty() || writeFile(base + ".loads", m.loads));
+    return {c.name,  kindName(c.kind), dibBits(c), c.references, buildFile(c, m),
+            c.width, c.height,         m.pixels,   m.loads};
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: plane_fixtures DIR\n");
-        return 2;
-    }
-    std::string manifest;
+std::vector<Fixture> planeFixtures() {
+    std::vector<Fixture> all;
     for (const Case& c : kCases)
-        if (!writeCase(c, argv[1], manifest)) {
-            std::fprintf(stderr, "plane_fixtures: cannot write %s into %s\n", c.name, argv[1]);
-            return 1;
-        }
-    const Bytes list(manifest.begin(), manifest.end());
-    return writeFile(std::string(argv[1]) + "/fixtures.txt", list) ? 0 : 1;
+        all.push_back(makeFixture(c));
+    return all;
 }
+
+} // namespace fixtures

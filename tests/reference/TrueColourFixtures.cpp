@@ -1,18 +1,16 @@
-// truecolour_fixtures: writes RGBN, RGB8, DEEP and TVPaint pictures into DIR, each NAME.iff with
-// NAME.ppm holding the RGB it must decode to, worked out from the values put into it, and
-// DIR/truecolour.txt listing "NAME REFERENCES": the other decoders that read the picture as the
-// plug-in must ("-" for none).
-//
-//   truecolour_fixtures DIR
-#include <cstdio>
+// The RGBN, RGB8, DEEP and TVPaint pictures: widths about the run and row limits, every count
+// form of the run records, and DEEP's element orders and compressions.
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/reference/Fixtures.h"
 #include "tests/support/TrueColourPictures.h"
 
+namespace fixtures {
 namespace {
 
-using iff::Bytes;
 using iff::CountForm;
 using truecolour::Recipe;
 
@@ -69,40 +67,26 @@ std::vector<Case> cases() {
     return all;
 }
 
-bool writeFile(const std::string& path, const Bytes& data) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    return std::fclose(out) == 0 && written;
-}
-
-Bytes ppm(const truecolour::Picture& p) {
-    const std::string header =
-        "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
-    Bytes out(header.begin(), header.end());
-    for (const iff::Rgb& c : p.pixels)
-        iff::append(out, Bytes{c.r, c.g, c.b});
-    return out;
-}
-
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: truecolour_fixtures DIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    std::string manifest;
+std::vector<Fixture> trueColourFixtures() {
+    std::vector<Fixture> all;
     for (const Case& c : cases()) {
-        const truecolour::Picture p = truecolour::make(c.recipe);
-        const std::string base = dir + "/" + p.name;
-        if (!writeFile(base + ".iff", p.file) || !writeFile(base + ".ppm", ppm(p))) {
-            std::fprintf(stderr, "truecolour_fixtures: cannot write %s\n", base.c_str());
-            return 1;
-        }
-        manifest += p.name + " " + c.references + "\n";
+        truecolour::Picture p = truecolour::make(c.recipe);
+        std::string kind;
+        for (const char letter : c.recipe.form)
+            kind += char(std::tolower(static_cast<unsigned char>(letter)));
+        all.push_back({p.name,
+                       kind,
+                       24,
+                       c.references,
+                       std::move(p.file),
+                       p.width,
+                       p.height,
+                       std::move(p.pixels),
+                       {}});
     }
-    return writeFile(dir + "/truecolour.txt", Bytes(manifest.begin(), manifest.end())) ? 0 : 1;
+    return all;
 }
+
+} // namespace fixtures

@@ -1,32 +1,21 @@
-#!/usr/bin/env python3
-"""Maya IFF pictures against OpenImageIO: decodes through the plug-in under Wine, by both paths,
-with the whole file granted and with the file arriving, and compares the pixels with what
-oiiotool reads.
-
-Two sets of pictures, from PNGs made here (runs, noise and gradients):
+"""Maya IFF pictures from PNGs made here (runs, noise and gradients), in two sets:
 - written by oiiotool (64 x 64 tiles, run-length or raw) in every size, channel set and sample
   size below. oiiotool declares a raw tile whose bytes are not a multiple of 4 with padding it
-  never writes, and then misreads its own file; such files are compared with the source picture
-  as oiiotool reads it, all others with oiiotool's reading of the IFF as well.
+  never writes, and then misreads its own file; such files are compared with their source only,
+  all others with oiiotool's reading of the IFF as well.
 - written here with other tile sizes and orders (a second, independent writer), compared with
   oiiotool's reading of them and with their source. oiiotool 2.4.7 misreads tile groups that
   hold ZBUF chunks, so a picture with Z buffers is compared with its source only.
+The source is the PNG as oiiotool reads it. Alpha is not compared: the plug-in drops it (and
+oiiotool swaps the alpha planes of the 16-bit run-length files it writes)."""
 
-Alpha is not compared: the plug-in drops it (and oiiotool swaps the alpha planes of the 16-bit
-run-length files it writes)."""
-
-import argparse
-import concurrent.futures
 import os
 import random
 import struct
-import subprocess
-import sys
-import time
-import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare import Mismatch, first_difference, read_bmp, read_ppm  # noqa: E402
+from pictures import Picture
+from images import write_png
+from references import as_rgb, oiiotool
 
 SIZES = [(67, 45), (1, 1), (64, 64), (65, 3), (130, 70), (3, 130), (129, 1)]
 
@@ -40,12 +29,6 @@ OWN_TILINGS = [
     ("own_rgb8_8x4_z", 20, 10, 3, 8, 8, 4, "maya", True, True),
 ]
 
-
-def run(command):
-    return subprocess.run(command, capture_output=True, timeout=300)
-
-
-# --- source pictures ------------------------------------------------------------------------
 
 def samples(width, height, channels, bits, rng):
     """Top row first, each pixel a tuple: runs of one colour, noise, and a gradient."""
@@ -61,24 +44,6 @@ def samples(width, height, channels, bits, rng):
                               for c in range(channels))
             out.append(pixel)
     return out
-
-
-def write_png(path, width, height, channels, bits, pixels):
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for pixel in pixels[y * width:(y + 1) * width]:
-            for v in pixel:
-                raw += struct.pack(">H", v) if bits == 16 else bytes([v])
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    header = struct.pack(">IIBBBBB", width, height, bits, 6 if channels == 4 else 2, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
 
 
 # --- a writer of Maya files with any tiling -------------------------------------------------
@@ -152,147 +117,74 @@ def own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order, 
     return maya_group(b"CIMG", [maya_chunk(b"TBHD", tbhd), maya_group(b"TBMP", chunks)])
 
 
-def tile_group_facts(data):
-    """Whether a chunk claims bytes past the end of the file (the oiiotool raw-tile fault), and
-    whether the tile group holds ZBUF chunks."""
-    pos, overruns, z = 12, False, False
+def oiiotool_reads(data):
+    """Whether oiiotool reads the file right: no chunk claims bytes past the end of the file
+    (its raw-tile fault) and the tile group holds no ZBUF chunks."""
+    pos = 12
     while pos + 8 <= len(data):
         kind, size = data[pos:pos + 4], struct.unpack_from(">I", data, pos + 4)[0]
         if kind == b"FOR4":
             pos += 12
             continue
-        overruns = overruns or pos + 8 + size > len(data)
-        z = z or kind == b"ZBUF"
+        if pos + 8 + size > len(data) or kind == b"ZBUF":
+            return False
         pos += 8 + size + (-size % 4)
-    return overruns, z
+    return True
 
 
-# --- pictures, references and comparisons ---------------------------------------------------
+# --- the pictures ---------------------------------------------------------------------------
 
-def oiiotool(arguments):
-    result = run(["oiiotool", "--iconfig", "oiio:UnassociatedAlpha", "1"] + arguments)
-    if result.returncode != 0:
-        raise Mismatch("oiiotool %s failed: %s" % (" ".join(arguments),
-                                                    result.stderr.decode()[-200:]))
-
-
-def as_rgb(ppm):
-    """oiiotool arguments that write the top picture's red, green and blue in 8 bits."""
-    return ["--ch", "R,G,B", "-d", "uint8", "-o", ppm]
-
-
-def make_pictures(work, pool):
-    """Writes the sources and their IFFs; each picture carries its references as oiiotool
-    reads them (the source read once for both compressions)."""
+def sources(folder):
+    """(name, PNG, width, height) of each source, written in one sequence of random draws."""
     rng = random.Random(2024)
-    jobs = []
+    made = []
     for width, height in SIZES:
         for channels in (3, 4):
             for bits in (8, 16):
-                source = "src_%dx%d_%s%d" % (width, height, "rgba" if channels == 4 else "rgb",
-                                             bits)
-                png = os.path.join(work, source + ".png")
+                name = "src_%dx%d_%s%d" % (width, height, "rgba" if channels == 4 else "rgb",
+                                           bits)
+                png = os.path.join(folder, name + ".png")
                 write_png(png, width, height, channels, bits,
                           samples(width, height, channels, bits, rng))
-                jobs.append((source, png, width, height))
+                made.append((name, png, width, height))
     for name, width, height, channels, bits, tile_w, tile_h, order, rle, z in OWN_TILINGS:
         pixels = samples(width, height, channels, bits, rng)
-        png = os.path.join(work, name + ".png")
+        png = os.path.join(folder, name + ".png")
         write_png(png, width, height, channels, bits, pixels)
-        with open(os.path.join(work, name + ".iff"), "wb") as f:
+        with open(os.path.join(folder, name + ".iff"), "wb") as f:
             f.write(own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order,
                                   rle, z, rng))
-        jobs.append((name, png, width, height))
+        made.append((name, png, width, height))
+    return made
+
+
+def pictures_of(folder, name, png, width, height):
+    """oiiotool's run-length and raw IFFs of a source PNG ("src_..."), or the IFF written here
+    beside it, with the source as oiiotool reads it. oiiotool starts slowly, so this is one run
+    of it."""
+    source = os.path.join(folder, name + ".ppm")
+    if name.startswith("src_"):
+        names = ["%s_%s" % (name[4:], c) for c in ("rle", "none")]
+        oiiotool([png, "--compression", "rle", "-o", os.path.join(folder, names[0] + ".iff"),
+                  "--compression", "none", "-o", os.path.join(folder, names[1] + ".iff")] +
+                 as_rgb(source))
+    else:
+        names = [name]
+        oiiotool([png] + as_rgb(source))
+    made = []
+    for each in names:
+        picture = Picture("maya", each, folder, "maya", 24, width, height, ["source"],
+                          source=source)
+        if oiiotool_reads(open(picture.iff, "rb").read()):
+            picture.references.append("oiiotool")
+        made.append(picture)
+    return made
+
+
+def maya_pictures(work, pool):
+    folder = os.path.join(work, "maya")
+    os.makedirs(folder, exist_ok=True)
     pictures = []
-    for made in pool.map(lambda job: oiiotool_pictures(work, *job), jobs):
+    for made in pool.map(lambda s: pictures_of(folder, *s), sources(folder)):
         pictures += made
     return pictures
-
-
-def oiiotool_pictures(work, name, png, width, height):
-    """The pictures of one source: oiiotool's IFFs of a source PNG ("src_..."), or the IFF
-    written here beside it. oiiotool starts slowly, so each step is one run of it."""
-    source = os.path.join(work, name + ".ppm")
-    if name.startswith("src_"):
-        made = [os.path.join(work, "%s_%s.iff" % (name[4:], c)) for c in ("rle", "none")]
-        oiiotool([png, "--compression", "rle", "-o", made[0], "--compression", "none", "-o",
-                  made[1]] + as_rgb(source))
-    else:
-        made = [os.path.join(work, name + ".iff")]
-        oiiotool([png] + as_rgb(source))
-    source_pixels = read_ppm(open(source, "rb").read())[2]
-    pictures, readings = [], []
-    for iff in made:
-        picture = os.path.basename(iff)[:-4]
-        faulty, z = tile_group_facts(open(iff, "rb").read())
-        pictures.append({"name": picture, "iff": iff, "width": width, "height": height,
-                         "references": {"the source": source_pixels}, "faulty": faulty})
-        if not faulty and not z:
-            readings.append((pictures[-1], os.path.join(work, picture + ".oiio.ppm")))
-    if readings:
-        oiiotool(sum(([p["iff"]] + as_rgb(ppm) for p, ppm in readings), []))
-    for p, ppm in readings:
-        p["references"]["oiiotool's reading"] = read_ppm(open(ppm, "rb").read())[2]
-    return pictures
-
-
-# Whole page and row by row, each with the whole file and with it arriving a byte at a time.
-WAYS = (("page", []), ("rows", ["--rows"]), ("page_arriving", ["--feed", "1"]),
-        ("rows_arriving", ["--rows", "--feed", "1"]))
-
-
-def check(picture, converter, work):
-    """Answers (comparisons made, failures)."""
-    name, failures, comparisons = picture["name"], [], 0
-    base = os.path.join(work, name)
-    for way, flags in WAYS:
-        bmp = "%s.%s.bmp" % (base, way)
-        result = run(["wine", converter] + flags + [picture["iff"], bmp])
-        if result.returncode != 0:
-            failures.append("%s: %s decode failed: %s" % (name, way, result.stderr.decode()))
-        if not os.path.exists(bmp):
-            continue
-        try:
-            width, height, bits, pixels = read_bmp(open(bmp, "rb").read())
-        except Mismatch as e:
-            failures.append("%s: %s: %s" % (name, way, e))
-            continue
-        if (width, height, bits) != (picture["width"], picture["height"], 24):
-            failures.append("%s: %s BMP is %dx%d with %d bits" % (name, way, width, height, bits))
-            continue
-        for what, want in picture["references"].items():
-            comparisons += 1
-            difference = first_difference(pixels, want, width)
-            if difference:
-                failures.append("%s: %s against %s: %s" % (name, way, what, difference))
-    return comparisons, failures
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--converter", required=True, help="iffconvert.exe")
-    parser.add_argument("--work", required=True, help="directory for the pictures")
-    args = parser.parse_args()
-    started = time.monotonic()
-    os.makedirs(args.work, exist_ok=True)
-    comparisons, failures = 0, []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
-        try:
-            pictures = make_pictures(args.work, pool)
-        except Mismatch as e:
-            print("FAIL %s" % e)
-            return 1
-        for made, failed in pool.map(lambda p: check(p, args.converter, args.work), pictures):
-            comparisons += made
-            failures += failed
-    faulty = sum(1 for p in pictures if p["faulty"])
-    for failure in failures:
-        print("FAIL " + failure)
-    print("maya: %d pictures (%d with oiiotool's raw-tile fault, compared with their source), "
-          "%d comparisons, %d failures (%.1f s)"
-          % (len(pictures), faulty, comparisons, len(failures), time.monotonic() - started))
-    return 1 if failures else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

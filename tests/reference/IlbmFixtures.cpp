@@ -1,21 +1,13 @@
-// reference_fixtures: writes the pictures that ppmtoilbm cannot make into DIR, each NAME.iff
-// with NAME.ppm holding the RGB it must decode to, worked out from the values put into it, and
-// DIR/fixtures.txt listing "NAME KIND BITS REFERENCES": the DIB bits per pixel and the other
-// decoders to compare it with.
-//
-//   reference_fixtures DIR
-#include <cstdio>
+// The ILBM and PBM pictures ppmtoilbm cannot make: odd widths, masks, Extra-Half-Brite, HAM,
+// pictures without a colour map and ByteRun1 runs across plane rows.
 #include <string>
 #include <vector>
 
-#include "tests/support/FixtureFiles.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
+#include "tests/reference/Fixtures.h"
+#include "tests/reference/PlaneValues.h"
 
+namespace fixtures {
 namespace {
-
-using fixturefiles::ppm;
-using fixturefiles::writeFile;
 
 using iff::Bytes;
 using iff::Rgb;
@@ -137,15 +129,6 @@ std::vector<std::uint32_t> randomValues(const Case& c, iff::Random& random) {
     return values;
 }
 
-std::vector<Rgb> randomColours(int count, iff::Random& random) {
-    std::vector<Rgb> colours;
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t v = random.next();
-        colours.push_back({std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
-    }
-    return colours;
-}
-
 // The colour of an indexed value: its colour map entry, the half-bright copy of the entry
 // below for the upper half of an Extra-Half-Brite picture (of entry v - 32 once the map holds
 // more than 32 entries, whatever it holds there), a grey ramp without a map.
@@ -164,31 +147,12 @@ Rgb indexedColour(const Case& c, const std::vector<Rgb>& colours, std::uint32_t 
     return colours[v];
 }
 
-// Hold-and-modify by the per-bit rule: each row starts black; code 0 takes a colour map entry
-// (black past the map), 1 sets blue, 2 red, 3 green to the value shifted up to 8 bits.
-std::vector<Rgb> hamPixels(const Case& c, const std::vector<Rgb>& colours,
-                           const std::vector<std::uint32_t>& values) {
-    const int d = hamDataBits(c.kind);
-    Bytes cmap;
-    for (const Rgb& colour : colours)
-        iff::append(cmap, Bytes{colour.r, colour.g, colour.b});
-    std::vector<Rgb> out;
-    for (int y = 0; y < c.height; ++y) {
-        reference::Ham ham{d, cmap.data(), int(colours.size())};
-        for (int x = 0; x < c.width; ++x) {
-            const std::uint32_t v = values[std::size_t(y * c.width + x)];
-            std::uint8_t bgr[3];
-            ham.step(v & ((1u << d) - 1u), (v >> d) & 3u, bgr);
-            out.push_back({bgr[2], bgr[1], bgr[0]});
-        }
-    }
-    return out;
-}
-
 std::vector<Rgb> expectedPixels(const Case& c, const std::vector<Rgb>& colours,
                                 const std::vector<std::uint32_t>& values) {
-    if (isHam(c.kind))
-        return hamPixels(c, colours, values);
+    if (isHam(c.kind)) {
+        iff::Bytes loads;
+        return hamPixels(c.width, c.height, hamDataBits(c.kind), colours, values, loads);
+    }
     std::vector<Rgb> out;
     for (const std::uint32_t v : values) {
         if (c.kind == Kind::TrueColour)
@@ -216,16 +180,9 @@ std::uint32_t viewMode(const Case& c) {
 // The BODY chunk: each stored row raw or compressed, a plane row (or a chunky row's pixel
 // bytes) at a time or as a whole.
 Bytes bodyChunk(const std::vector<Bytes>& rows, Rle rle, std::size_t pieceBytes) {
-    if (rle != Rle::PerPlane || pieceBytes == 0)
-        return iff::body(rows, rle == Rle::WholeRow);
-    Bytes data;
-    for (const Bytes& row : rows)
-        for (std::size_t at = 0; at < row.size(); at += pieceBytes) {
-            const std::size_t end = at + pieceBytes < row.size() ? at + pieceBytes : row.size();
-            iff::append(data,
-                        iff::byteRun1(Bytes(row.begin() + long(at), row.begin() + long(end))));
-        }
-    return iff::chunk("BODY", data);
+    if (rle == Rle::PerPlane)
+        return piecewiseBody(rows, pieceBytes);
+    return iff::body(rows, rle == Rle::WholeRow);
 }
 
 Bytes buildFile(const Case& c, const std::vector<Rgb>& colours,
@@ -248,7 +205,7 @@ Bytes buildFile(const Case& c, const std::vector<Rgb>& colours,
                      {header, colourMap, modeChunk, bodyChunk(rows, c.rle, piece)});
 }
 
-bool writeCase(const Case& c, const std::string& dir, std::string& manifest) {
+Fixture makeFixture(const Case& c) {
     iff::Random random(c.seed);
     std::vector<std::uint32_t> values = randomValues(c, random);
     fitValues(c, values);
@@ -257,26 +214,24 @@ bool writeCase(const Case& c, const std::string& dir, std::string& manifest) {
     if (c.mask)
         for (int i = 0; i < c.width * c.height; ++i)
             mask.push_back(std::uint8_t(random.next() & 1u));
-    const std::string base = dir + "/" + c.name;
-    manifest += std::string(c.name) + " " + kindName(c.kind) + " " + std::to_string(dibBits(c)) +
-                " " + c.references + "\n";
-    return writeFile(base + ".iff", buildFile(c, colours, values, mask)) &&
-           writeFile(base + ".ppm", ppm(c.width, c.height, expectedPixels(c, colours, values)));
+    return {c.name,
+            kindName(c.kind),
+            dibBits(c),
+            c.references,
+            buildFile(c, colours, values, mask),
+            c.width,
+            c.height,
+            expectedPixels(c, colours, values),
+            {}};
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: reference_fixtures DIR\n");
-        return 2;
-    }
-    std::string manifest;
+std::vector<Fixture> ilbmFixtures() {
+    std::vector<Fixture> all;
     for (const Case& c : kCases)
-        if (!writeCase(c, argv[1], manifest)) {
-            std::fprintf(stderr, "reference_fixtures: cannot write %s into %s\n", c.name, argv[1]);
-            return 1;
-        }
-    const Bytes list(manifest.begin(), manifest.end());
-    return writeFile(std::string(argv[1]) + "/fixtures.txt", list) ? 0 : 1;
+        all.push_back(makeFixture(c));
+    return all;
 }
+
+} // namespace fixtures
