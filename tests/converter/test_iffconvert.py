@@ -17,7 +17,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+
+from PIL import Image
 
 CONVERTER = []  # the command that runs iffconvert: its path, or wine and its path
 UNDER_WINE = False
@@ -141,6 +144,39 @@ def pictures():
         make_picture("ham6", 17, 6, 6, colours=16, camg=0x800, ham=True, seed=17),
         make_picture("ham8", 23, 4, 8, colours=64, camg=0x800, ham=True, seed=19),
     ]
+
+
+def small_ilbm(values, width, planes, palette, masking=0, transparent=0, aspect=(10, 11),
+               extra=(), mask=None):
+    """An uncompressed ILBM of `values` (top row first), its chunks after BODY in `extra`."""
+    height = len(values) // width
+    rows = plane_rows(width, height, planes, values, mask)
+    chunks = [bmhd(width, height, planes, masking, 0, transparent, aspect),
+              chunk(b"CMAP", bytes(c for entry in palette for c in entry))]
+    return group(b"FORM", b"ILBM", chunks + [chunk(b"BODY", b"".join(rows))] + list(extra))
+
+
+def png_chunks(path):
+    """The PNG file's chunks in order: (type, data)."""
+    data, pos, found = read(path), 8, []
+    while pos + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        found.append((kind.decode("latin-1"), data[pos + 8:pos + 8 + size]))
+        pos += 12 + size
+    return found
+
+
+def magick_rgba(path):
+    result = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True,
+                            timeout=120)
+    if result.returncode != 0:
+        raise AssertionError("ImageMagick cannot read %s: %s" % (path, text(result.stderr)))
+    return result.stdout
+
+
+def magick_properties(path):
+    result = subprocess.run(["identify", "-verbose", path], capture_output=True, timeout=120)
+    return text(result.stdout)
 
 
 def damaged_pictures(good):

@@ -148,5 +148,15 @@ std::int32_t stepRow(const Library&, std::uintptr_t handle, const std::uint8_t*&
 
 void stopRows(const Library&, std::uintptr_t handle) { IDP_PageDecodeStop(handleOf(handle)); }
 
+std::int32_t alphaKind(const Library&, std::uintptr_t handle) {
+    std::int32_t kind = IDP_ALPHA_NONE;
+    return IDP_GetAlphaKind(handleOf(handle), &kind) == IDP_OK ? kind : IDP_ALPHA_NONE;
+}
+
+std::int32_t rowAlpha(const Library&, std::uintptr_t handle, std::uint8_t* alpha,
+                      std::int32_t room) {
+    return IDP_GetRowAlpha(handleOf(handle), alpha, room);
+}
+
 } // namespace calls
 } // namespace host
