@@ -70,10 +70,14 @@ std::string chunkList(const std::vector<host::ChunkEntry>& chunks, std::size_t& 
     return out;
 }
 
+// A labelled line; the lines of a text of several under one another.
 void line(std::string& out, const char* label, const std::string& text) {
     char head[32];
     std::snprintf(head, sizeof head, "  %-13s", label);
-    out += head + text + "\n";
+    out += head;
+    for (const char c : text)
+        out += c == '\n' ? std::string("\n") + std::string(15, ' ') : std::string(1, c);
+    out += "\n";
 }
 
 std::string alphaName(std::int32_t kind) {
