@@ -513,6 +513,131 @@ class ConverterTest(unittest.TestCase):
         self.assertEqual(last_lines, [b"iffconvert: converted all 12 pictures into progress/tty"])
 
 
+class BatchTest(unittest.TestCase):
+    """How a batch behaves as a whole: threads, wildcards, folders made and refused, files kept,
+    damaged pictures kept in part, and an interrupt."""
+    work = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = os.path.join(ARGS.work, "batch")
+        shutil.rmtree(cls.work, ignore_errors=True)
+        os.makedirs(os.path.join(cls.work, "pics", "sub"))
+        cls.pictures = pictures()
+        for p in cls.pictures:
+            write(os.path.join(cls.work, "pics", p.name + ".iff"), p.data)
+        write(os.path.join(cls.work, "pics", "sub", "nested.ilbm"), cls.pictures[1].data)
+        write(os.path.join(cls.work, "pics", "sub", "notes.txt"), b"not a picture")
+
+    def outputs(self, folder):
+        root = os.path.join(self.work, folder)
+        return {os.path.relpath(os.path.join(d, f), root): read(os.path.join(d, f))
+                for d, _, files in os.walk(root) for f in files}
+
+    def test_threads_write_what_one_thread_writes(self):
+        names = ["pics/%s.iff" % p.name for p in self.pictures]
+        serial = run(names + ["-o", "serial"], self.work)
+        parallel = run(["-j", "4"] + names + ["-o", "parallel"], self.work)
+        self.assertEqual((serial.returncode, parallel.returncode), (0, 0), text(parallel.stderr))
+        self.assertEqual(len(self.outputs("serial")), len(self.pictures))
+        self.assertEqual(self.outputs("parallel"), self.outputs("serial"))
+        self.assertIn("converted all %d pictures" % len(names), text(parallel.stderr))
+
+    def test_folders_are_walked_with_r(self):
+        result = run(["-r", "-j", "3", "pics", "-o", "walked"], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        walked = self.outputs("walked")
+        self.assertIn(os.path.join("sub", "nested.png"), walked)
+        self.assertEqual(len(walked), len(self.pictures) + 1)  # notes.txt is no picture
+
+    def test_wildcards_from_cmd(self):
+        if not UNDER_WINE:
+            self.skipTest("the shell expands wildcards natively")
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            result = subprocess.run(["wine", "cmd", "/c", os.path.abspath(ARGS.converter),
+                                     "pics\\*.iff", "-o", "wild"], cwd=self.work, stdout=out,
+                                    stderr=err, timeout=300)
+            err.seek(0)
+            stderr = text(err.read())
+        self.assertEqual(result.returncode, 0, stderr)
+        self.assertEqual(sorted(self.outputs("wild")), sorted(p.name + ".png" for p in self.pictures))
+        nothing = run(["pics\\*.nothing", "-o", "none"], self.work)
+        self.assertEqual(nothing.returncode, 1)
+        self.assertIn("pics\\*.nothing: no file matches it", text(nothing.stderr))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "none")))
+
+    def test_a_failed_batch_makes_no_folder(self):
+        write(os.path.join(self.work, "cut.iff"), self.pictures[1].data[:60])
+        result = run(["cut.iff", "missing.iff", "-o", "never/made"], self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "never")))
+
+    def test_an_unwritable_folder_is_one_error(self):
+        if not hasattr(os, "geteuid") or os.geteuid() == 0:
+            # Root writes anywhere; a folder that is a file stands in for the refusal.
+            write(os.path.join(self.work, "locked"), b"a file")
+        else:
+            os.makedirs(os.path.join(self.work, "locked"), exist_ok=True)
+            os.chmod(os.path.join(self.work, "locked"), 0o555)
+        names = ["pics/%s.iff" % p.name for p in self.pictures]
+        result = run(names + ["-o", "locked"], self.work)
+        self.assertEqual(result.returncode, 1)
+        lines = text(result.stderr).splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("cannot write into the folder locked", lines[0])
+
+    def test_no_clobber_keeps_files(self):
+        folder = os.path.join(self.work, "kept")
+        os.makedirs(folder, exist_ok=True)
+        write(os.path.join(folder, "mono.png"), b"earlier")
+        result = run(["-n", "pics/mono.iff", "pics/chunky.iff", "-o", "kept"], self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot write kept", text(result.stderr).replace("\\", "/"))
+        self.assertIn("--no-clobber", text(result.stderr))
+        self.assertEqual(read(os.path.join(folder, "mono.png")), b"earlier")
+        self.assertTrue(os.path.exists(os.path.join(folder, "chunky.png")))
+
+    def test_partial_keeps_the_rows_before_the_damage(self):
+        good = make_picture("whole", 16, 40, 24, compress=False, seed=31)
+        body = good.data.index(b"BODY") + 8
+        row_bytes = 24 * 2
+        write(os.path.join(self.work, "cut24.iff"), good.data[:body + row_bytes * 10 + 5])
+        plain = run(["cut24.iff", "cut24.png"], self.work)
+        self.assertEqual(plain.returncode, 1)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "cut24.png")))
+        kept = run(["--partial", "cut24.iff", "cut24.png"], self.work)
+        self.assertEqual(kept.returncode, 1)
+        self.assertIn("IDP_ERR_READ", text(kept.stderr))
+        self.assertIn("rows before it are written", text(kept.stderr))
+        pixels = magick_rgb(os.path.join(self.work, "cut24.png"))
+        self.assertEqual(len(pixels), 16 * 40 * 3)
+        self.assertEqual(pixels[:16 * 10 * 3], good.rgb[:16 * 10 * 3])
+
+    def test_an_interrupt_leaves_no_file(self):
+        # A batch long enough to be under way when Ctrl-C comes.
+        folder = os.path.join(self.work, "many")
+        os.makedirs(folder, exist_ok=True)
+        big = group(b"FORM", b"ILBM", [bmhd(1024, 768, 24), chunk(b"BODY",
+                                                                 bytes(1024 // 8 * 24 * 768))])
+        names = []
+        for i in range(400):
+            names.append("many/%03d.iff" % i)
+            write(os.path.join(self.work, names[-1]), big)
+        process = subprocess.Popen(CONVERTER + names + ["-o", "interrupted"], cwd=self.work,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        time.sleep(10 if UNDER_WINE else 2)
+        self.assertIsNone(process.poll(), "the batch ended before the interrupt")
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=120)
+        self.assertNotEqual(process.returncode, 0, text(stderr))
+        written = os.listdir(os.path.join(self.work, "interrupted"))
+        self.assertLess(len(written), len(names))
+        self.assertEqual([f for f in written if not f.endswith(".png")], [])
+        for f in written:  # every file there is whole
+            self.assertEqual(len(magick_rgb(os.path.join(self.work, "interrupted", f))),
+                             1024 * 768 * 3)
+
+
 def maya_rgba(width, height, rgba):
     """A Maya IFF picture of one raw 8-bit RGBA tile; `rgba` top row first."""
     def chunk4(cid, data):

@@ -353,6 +353,12 @@ IffSummary summarize(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
+std::optional<std::uint32_t> transparentIndex(const IffSummary& summary) {
+    if (summary.bmhd && (summary.bmhd->masking == 2 || summary.bmhd->masking == 3))
+        return summary.bmhd->transparentColour;
+    return std::nullopt;
+}
+
 std::string compressionName(std::uint8_t compression) {
     switch (compression) {
     case 0:

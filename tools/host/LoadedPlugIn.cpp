@@ -45,6 +45,14 @@ bool LoadedPlugIn::load(std::string& problem) {
 
 std::string LoadedPlugIn::name() const { return calls::name(*library_); }
 
+std::string LoadedPlugIn::identity() const {
+    const std::string path = calls::path(*library_);
+    if (path.empty())
+        return "the Quorvane core, built in";
+    const std::string version = calls::version(*library_);
+    return "Quorvane.dll " + (version.empty() ? "(no version)" : version) + ", " + path;
+}
+
 std::vector<FormatDescription> LoadedPlugIn::formats() const { return calls::formats(*library_); }
 
 void LoadedPlugIn::showAbout(void* window) const { calls::showAbout(*library_, window); }

@@ -68,6 +68,8 @@ class LoadedPlugIn {
     bool load(std::string& problem);
     // The name its PlugInInfo record gives, empty when it gives none.
     std::string name() const;
+    // "Quorvane.dll 1.0.0.26, C:\\...\\Quorvane.dll", or natively that the core is built in.
+    std::string identity() const;
     // The formats its FormatInfo records describe, as a host builds its Open filter from.
     std::vector<FormatDescription> formats() const;
     // IDP_ShowPlugInDialog with `window` as the owner (a no-op natively).

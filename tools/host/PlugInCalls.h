@@ -36,6 +36,10 @@ namespace calls {
 
 Library* load(std::string& problem);
 std::string name(const Library& library);
+// The file the plug-in was loaded from and its version resource's file version ("1.0.0.26");
+// natively, where the core is built in, both empty.
+std::string path(const Library& library);
+std::string version(const Library& library);
 std::vector<FormatDescription> formats(const Library& library);
 void showAbout(const Library& library, void* window);
 

@@ -76,6 +76,9 @@ std::vector<FormatDescription> formats(const Library&) {
     return found;
 }
 
+std::string path(const Library&) { return {}; }
+std::string version(const Library&) { return {}; }
+
 void showAbout(const Library&, void*) {}
 
 std::int32_t open(const Library&, Download& file, std::uintptr_t& handle) {

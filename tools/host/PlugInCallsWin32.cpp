@@ -105,6 +105,30 @@ std::vector<FormatDescription> formats(const Library& library) {
     return found;
 }
 
+std::string path(const Library& library) {
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length = GetModuleFileNameW(library.exports.module, path.data(), MAX_PATH);
+    path.resize(length < MAX_PATH ? length : 0);
+    return narrow(path);
+}
+
+std::string version(const Library& library) {
+    const std::wstring file = widen(path(library));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    std::vector<std::uint8_t> block(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (size == 0 || !GetFileVersionInfoW(file.c_str(), 0, size, block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) ||
+        fixedSize < sizeof *fixed)
+        return {};
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
 void showAbout(const Library& library, void* window) {
     library.exports.showPlugInDialog(addr(window));
 }

@@ -58,13 +58,6 @@ struct Batch {
     std::mutex folders;
 };
 
-std::optional<std::uint32_t> transparentIndex(const host::IffSummary& summary) {
-    // A lasso's fill is not drawn: its colour is transparent wherever it appears.
-    if (summary.bmhd && (summary.bmhd->masking == 2 || summary.bmhd->masking == 3))
-        return summary.bmhd->transparentColour;
-    return std::nullopt;
-}
-
 // The page decoded, whole or row by row; pictures with alpha row by row, as only that way
 // gives their alpha.
 host::Outcome decode(const host::OpenedPicture& picture, const host::Facts& facts, host::Page& page,
@@ -103,7 +96,7 @@ std::string encode(const host::Page& decoded, const host::IffSummary& summary, c
         encoded = convert::bmpFile(*page);
         return {};
     }
-    const convert::PngPicture png = convert::pngPicture(*page, transparentIndex(summary));
+    const convert::PngPicture png = convert::pngPicture(*page, host::transparentIndex(summary));
     std::string problem;
     if (!convert::encodePng(png, encoded, problem) ||
         !convert::withChunks(
@@ -384,9 +377,8 @@ int main(int argc, char** argv) {
         return kSomeFailed;
     }
     if (options.task == convert::Task::Version) {
-        const std::string name = plugIn.name();
-        std::printf("iffconvert %s\nplug-in: %s\n", QUORVANE_VERSION,
-                    name.empty() ? "the Quorvane core, built in" : name.c_str());
+        std::printf("iffconvert %s (Quorvane)\nplug-in: %s\n", QUORVANE_VERSION,
+                    plugIn.identity().c_str());
         return kAllDone;
     }
     if (options.task != convert::Task::Convert)
