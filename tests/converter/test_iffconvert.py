@@ -196,6 +196,8 @@ def damaged_pictures(good):
         ("cut_body.iff", whole[:body + 20], "IDP_ERR_READ",
          "damaged file: the pixel data ends before the last row"),
         ("bad_run.iff", bytes(bad_run), "IDP_ERR_BAD_DATA", "damaged file"),
+        ("no_body.iff", group(b"FORM", b"ILBM", [bmhd(8, 2, 1)]), "IDP_ERR_UNKNOWN_FORMAT",
+         "damaged file: the FORM ILBM has no BODY chunk"),
         ("cut_header.iff", whole[:24], "IDP_ERR_UNKNOWN_FORMAT",
          "the file ends inside the BMHD chunk"),
         ("sound.iff", group(b"FORM", b"8SVX", [chunk(b"VHDR", bytes(20))]),

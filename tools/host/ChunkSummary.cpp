@@ -137,6 +137,12 @@ void readMetadata(Metadata& m, const std::string& id, const std::uint8_t* p, std
         m.iccName = chunkText(p, size);
 }
 
+// "the CMAP chunk", or for an identifier of unprintable bytes, a chunk without a readable name.
+std::string chunkNamed(const std::string& id) {
+    return id.find('?') == std::string::npos ? "the " + id + " chunk"
+                                             : "a chunk whose name is not text (" + id + ")";
+}
+
 struct Walker {
     const std::uint8_t* data;
     std::uint64_t size;
@@ -181,10 +187,10 @@ struct Walker {
             }
             // After the group's contents, so that the innermost cut chunk is the one named.
             if (dataEnd > end)
-                note(end == size ? "the file ends inside the " + entry.id + " chunk, " +
-                                       std::to_string(present) + " of its " +
-                                       std::to_string(entry.size) + " bytes present"
-                                 : "the " + entry.id + " chunk runs past the end of its group");
+                note(end == size ? "the file ends inside " + chunkNamed(entry.id) + ", " +
+                                       std::to_string(present) + " of the " +
+                                       std::to_string(entry.size) + " bytes it claims present"
+                                 : chunkNamed(entry.id) + " runs past the end of its group");
             pos = (dataEnd + align - 1) / align * align;
         }
     }
