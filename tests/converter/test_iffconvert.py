@@ -17,7 +17,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+
+from PIL import Image
 
 CONVERTER = []  # the command that runs iffconvert: its path, or wine and its path
 UNDER_WINE = False
@@ -143,6 +146,46 @@ def pictures():
     ]
 
 
+def small_ilbm(values, width, planes, palette, masking=0, transparent=0, aspect=(10, 11),
+               extra=(), mask=None):
+    """An uncompressed ILBM of `values` (top row first), its chunks after BODY in `extra`."""
+    height = len(values) // width
+    rows = plane_rows(width, height, planes, values, mask)
+    chunks = [bmhd(width, height, planes, masking, 0, transparent, aspect),
+              chunk(b"CMAP", bytes(c for entry in palette for c in entry))]
+    return group(b"FORM", b"ILBM", chunks + [chunk(b"BODY", b"".join(rows))] + list(extra))
+
+
+def png_chunks(path):
+    """The PNG file's chunks in order: (type, data)."""
+    data, pos, found = read(path), 8, []
+    while pos + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        found.append((kind.decode("latin-1"), data[pos + 8:pos + 8 + size]))
+        pos += 12 + size
+    return found
+
+
+def pillow(path):
+    """The file as Pillow reads it, loaded, so that the file is closed again."""
+    with Image.open(path) as image:
+        image.load()
+        return image.copy(), dict(image.info), dict(getattr(image, "text", {}))
+
+
+def magick_rgba(path):
+    result = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True,
+                            timeout=120)
+    if result.returncode != 0:
+        raise AssertionError("ImageMagick cannot read %s: %s" % (path, text(result.stderr)))
+    return result.stdout
+
+
+def magick_properties(path):
+    result = subprocess.run(["identify", "-verbose", path], capture_output=True, timeout=120)
+    return text(result.stdout)
+
+
 def damaged_pictures(good):
     """(file name, bytes, result name, words the message must hold)."""
     whole = good.data
@@ -153,6 +196,8 @@ def damaged_pictures(good):
         ("cut_body.iff", whole[:body + 20], "IDP_ERR_READ",
          "damaged file: the pixel data ends before the last row"),
         ("bad_run.iff", bytes(bad_run), "IDP_ERR_BAD_DATA", "damaged file"),
+        ("no_body.iff", group(b"FORM", b"ILBM", [bmhd(8, 2, 1)]), "IDP_ERR_UNKNOWN_FORMAT",
+         "damaged file: the FORM ILBM has no BODY chunk"),
         ("cut_header.iff", whole[:24], "IDP_ERR_UNKNOWN_FORMAT",
          "the file ends inside the BMHD chunk"),
         ("sound.iff", group(b"FORM", b"8SVX", [chunk(b"VHDR", bytes(20))]),
@@ -468,6 +513,296 @@ class ConverterTest(unittest.TestCase):
         final = shown.replace(b"\r\n", b"\n").split(b"\n")
         last_lines = [line.split(b"\r")[-1].rstrip() for line in final if line.strip()]
         self.assertEqual(last_lines, [b"iffconvert: converted all 12 pictures into progress/tty"])
+
+
+class BatchTest(unittest.TestCase):
+    """How a batch behaves as a whole: threads, wildcards, folders made and refused, files kept,
+    damaged pictures kept in part, and an interrupt."""
+    work = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = os.path.join(ARGS.work, "batch")
+        shutil.rmtree(cls.work, ignore_errors=True)
+        os.makedirs(os.path.join(cls.work, "pics", "sub"))
+        cls.pictures = pictures()
+        for p in cls.pictures:
+            write(os.path.join(cls.work, "pics", p.name + ".iff"), p.data)
+        write(os.path.join(cls.work, "pics", "sub", "nested.ilbm"), cls.pictures[1].data)
+        write(os.path.join(cls.work, "pics", "sub", "notes.txt"), b"not a picture")
+
+    def outputs(self, folder):
+        root = os.path.join(self.work, folder)
+        return {os.path.relpath(os.path.join(d, f), root): read(os.path.join(d, f))
+                for d, _, files in os.walk(root) for f in files}
+
+    def test_threads_write_what_one_thread_writes(self):
+        names = ["pics/%s.iff" % p.name for p in self.pictures]
+        serial = run(names + ["-o", "serial"], self.work)
+        parallel = run(["-j", "4"] + names + ["-o", "parallel"], self.work)
+        self.assertEqual((serial.returncode, parallel.returncode), (0, 0), text(parallel.stderr))
+        self.assertEqual(len(self.outputs("serial")), len(self.pictures))
+        self.assertEqual(self.outputs("parallel"), self.outputs("serial"))
+        self.assertIn("converted all %d pictures" % len(names), text(parallel.stderr))
+
+    def test_folders_are_walked_with_r(self):
+        result = run(["-r", "-j", "3", "pics", "-o", "walked"], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        walked = self.outputs("walked")
+        self.assertIn(os.path.join("sub", "nested.png"), walked)
+        self.assertEqual(len(walked), len(self.pictures) + 1)  # notes.txt is no picture
+
+    def test_wildcards_from_cmd(self):
+        if not UNDER_WINE:
+            self.skipTest("the shell expands wildcards natively")
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            result = subprocess.run(["wine", "cmd", "/c", os.path.abspath(ARGS.converter),
+                                     "pics\\*.iff", "-o", "wild"], cwd=self.work, stdout=out,
+                                    stderr=err, timeout=300)
+            err.seek(0)
+            stderr = text(err.read())
+        self.assertEqual(result.returncode, 0, stderr)
+        self.assertEqual(sorted(self.outputs("wild")), sorted(p.name + ".png" for p in self.pictures))
+        nothing = run(["pics\\*.nothing", "-o", "none"], self.work)
+        self.assertEqual(nothing.returncode, 1)
+        self.assertIn("pics\\*.nothing: no file matches it", text(nothing.stderr))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "none")))
+
+    def test_a_failed_batch_makes_no_folder(self):
+        write(os.path.join(self.work, "cut.iff"), self.pictures[1].data[:60])
+        result = run(["cut.iff", "missing.iff", "-o", "never/made"], self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "never")))
+
+    def test_an_unwritable_folder_is_one_error(self):
+        if not hasattr(os, "geteuid") or os.geteuid() == 0:
+            # Root writes anywhere; a folder that is a file stands in for the refusal.
+            write(os.path.join(self.work, "locked"), b"a file")
+        else:
+            os.makedirs(os.path.join(self.work, "locked"), exist_ok=True)
+            os.chmod(os.path.join(self.work, "locked"), 0o555)
+        names = ["pics/%s.iff" % p.name for p in self.pictures]
+        result = run(names + ["-o", "locked"], self.work)
+        self.assertEqual(result.returncode, 1)
+        lines = text(result.stderr).splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("cannot write into the folder locked", lines[0])
+
+    def test_no_clobber_keeps_files(self):
+        folder = os.path.join(self.work, "kept")
+        os.makedirs(folder, exist_ok=True)
+        write(os.path.join(folder, "mono.png"), b"earlier")
+        result = run(["-n", "pics/mono.iff", "pics/chunky.iff", "-o", "kept"], self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot write kept", text(result.stderr).replace("\\", "/"))
+        self.assertIn("--no-clobber", text(result.stderr))
+        self.assertEqual(read(os.path.join(folder, "mono.png")), b"earlier")
+        self.assertTrue(os.path.exists(os.path.join(folder, "chunky.png")))
+
+    def test_partial_keeps_the_rows_before_the_damage(self):
+        good = make_picture("whole", 16, 40, 24, compress=False, seed=31)
+        body = good.data.index(b"BODY") + 8
+        row_bytes = 24 * 2
+        write(os.path.join(self.work, "cut24.iff"), good.data[:body + row_bytes * 10 + 5])
+        plain = run(["cut24.iff", "cut24.png"], self.work)
+        self.assertEqual(plain.returncode, 1)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "cut24.png")))
+        kept = run(["--partial", "cut24.iff", "cut24.png"], self.work)
+        self.assertEqual(kept.returncode, 1)
+        self.assertIn("IDP_ERR_READ", text(kept.stderr))
+        self.assertIn("rows before it are written", text(kept.stderr))
+        pixels = magick_rgb(os.path.join(self.work, "cut24.png"))
+        self.assertEqual(len(pixels), 16 * 40 * 3)
+        self.assertEqual(pixels[:16 * 10 * 3], good.rgb[:16 * 10 * 3])
+
+    def test_an_interrupt_leaves_no_file(self):
+        # A batch long enough to be under way when Ctrl-C comes.
+        folder = os.path.join(self.work, "many")
+        os.makedirs(folder, exist_ok=True)
+        big = group(b"FORM", b"ILBM", [bmhd(1024, 768, 24), chunk(b"BODY",
+                                                                 bytes(1024 // 8 * 24 * 768))])
+        names = []
+        for i in range(400):
+            names.append("many/%03d.iff" % i)
+            write(os.path.join(self.work, names[-1]), big)
+        process = subprocess.Popen(CONVERTER + names + ["-o", "interrupted"], cwd=self.work,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        time.sleep(10 if UNDER_WINE else 2)
+        self.assertIsNone(process.poll(), "the batch ended before the interrupt")
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=120)
+        self.assertNotEqual(process.returncode, 0, text(stderr))
+        written = os.listdir(os.path.join(self.work, "interrupted"))
+        self.assertLess(len(written), len(names))
+        self.assertEqual([f for f in written if not f.endswith(".png")], [])
+        for f in written:  # every file there is whole
+            self.assertEqual(len(magick_rgb(os.path.join(self.work, "interrupted", f))),
+                             1024 * 768 * 3)
+
+
+def maya_rgba(width, height, rgba):
+    """A Maya IFF picture of one raw 8-bit RGBA tile; `rgba` top row first."""
+    def chunk4(cid, data):
+        out = cid + struct.pack(">I", len(data)) + data
+        return out + b"\0" * (-len(out) % 4)
+    tbhd = struct.pack(">IIHHIHHIII", width, height, 1, 1, 3, 0, 1, 0, 0, 0)
+    pixels = b""
+    for y in reversed(range(height)):  # the bottom row first, each pixel A B G R
+        for x in range(width):
+            r, g, b, a = rgba[4 * (y * width + x):4 * (y * width + x) + 4]
+            pixels += bytes((a, b, g, r))
+    tile = chunk4(b"RGBA", struct.pack(">HHHH", 0, 0, width - 1, height - 1) + pixels)
+    inner = b"TBMP" + tile
+    content = b"CIMG" + chunk4(b"TBHD", tbhd) + b"FOR4" + struct.pack(">I", len(inner)) + inner
+    return b"FOR4" + struct.pack(">I", len(content)) + content
+
+
+def deep_rgba(width, height, rgba):
+    chunks = [chunk(b"DGBL", struct.pack(">HHHBB", width, height, 0, 1, 1)),
+              chunk(b"DPEL", struct.pack(">IHHHHHHHH", 4, 1, 8, 2, 8, 3, 8, 4, 8)),
+              chunk(b"DBOD", bytes(rgba))]
+    return group(b"FORM", b"DEEP", chunks)
+
+
+class OutputTest(unittest.TestCase):
+    """What the PNG files carry beyond the pixels, read back by Pillow and ImageMagick."""
+    work = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = os.path.join(ARGS.work, "output")
+        shutil.rmtree(cls.work, ignore_errors=True)
+        os.makedirs(cls.work)
+
+    def convert(self, name, data, *options, status=0):
+        write(os.path.join(self.work, name + ".iff"), data)
+        result = run(list(options) + [name + ".iff", name + ".png"], self.work)
+        self.assertEqual(result.returncode, status, text(result.stderr))
+        return os.path.join(self.work, name + ".png")
+
+    def plug_in_alpha(self, name):
+        result = run(["--json", name + ".iff"], self.work)
+        return json.loads(text(result.stdout))[0]["plugIn"]["alpha"]
+
+    def test_pixel_shape_becomes_phys(self):
+        values, palette = [0, 1, 2, 3] * 2, [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)]
+        cases = [  # name, BMHD aspect, chunks after BODY, pHYs (x, y, unit) or None
+            ("lores", (10, 11), [], (11, 10, 0)),
+            ("hires", (20, 11), [], (11, 20, 0)),
+            ("ntsc", (44, 52), [], (13, 11, 0)),
+            ("square", (22, 22), [], (1, 1, 0)),
+            ("unknown", (0, 11), [], None),
+            ("extreme", (1, 255), [], (8, 1, 0)),
+            ("dpi", (10, 11), [chunk(b"DPI ", struct.pack(">HH", 240, 300))], (9449, 11811, 1)),
+            ("xbmi", (10, 11), [chunk(b"XBMI", struct.pack(">hHH", 0, 72, 72))], (2835, 2835, 1)),
+            ("bad_dpi_keeps_xbmi_out", (20, 11), [chunk(b"DPI ", struct.pack(">HH", 0, 72)),
+                                                   chunk(b"XBMI", struct.pack(">hHH", 0, 72, 72))],
+             (11, 20, 0)),
+        ]
+        for name, aspect, extra, want in cases:
+            with self.subTest(name):
+                png = self.convert(name, small_ilbm(values, 4, 2, palette, aspect=aspect,
+                                                    extra=extra))
+                phys = [d for kind, d in png_chunks(png) if kind == "pHYs"]
+                if want is None:
+                    self.assertEqual(phys, [])
+                    continue
+                self.assertEqual(struct.unpack(">IIB", phys[0]), want)
+                info = pillow(png)[1]
+                if want[2] == 1:
+                    self.assertAlmostEqual(info["dpi"][0], want[0] * 0.0254, places=1)
+                else:
+                    self.assertEqual(info["aspect"], want[:2])
+
+    def test_square_pixels_stretch_the_short_side(self):
+        values = [x % 4 for x in range(11)] * 2
+        palette = [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)]
+        png = self.convert("wide_pixels", small_ilbm(values, 11, 2, palette, aspect=(20, 11)),
+                           "--square-pixels")
+        image = pillow(png)[0].convert("RGB")
+        self.assertEqual(image.size, (20, 2))
+        for x in range(20):
+            self.assertEqual(image.getpixel((x, 1)), palette[values[x * 11 // 20]], x)
+        phys = [d for kind, d in png_chunks(png) if kind == "pHYs"]
+        self.assertEqual(struct.unpack(">IIB", phys[0]), (1, 1, 0))
+
+    def test_a_transparent_colour_becomes_trns(self):
+        values = [0, 1, 2, 3, 2, 2, 1, 0]
+        palette = [(10, 20, 30), (0, 200, 0), (0, 0, 200), (90, 90, 90)]
+        cases = [("brush", 2, 2, b"\xff\xff\x00"), ("lasso", 3, 1, b"\xff\x00"),
+                 ("past_the_palette", 2, 9, None), ("no_masking", 0, 2, None)]
+        for name, masking, colour, want in cases:
+            with self.subTest(name):
+                png = self.convert(name, small_ilbm(values, 8, 2, palette, masking, colour))
+                trns = [d for kind, d in png_chunks(png) if kind == "tRNS"]
+                self.assertEqual(trns[0] if trns else None, want)
+                alpha = magick_rgba(png)[3::4]
+                self.assertEqual(list(alpha), [0 if want and v == colour else 255
+                                               for v in values])
+                # Pillow gives a palette's single transparent entry as its index.
+                self.assertEqual(pillow(png)[1].get("transparency"), colour if want else None)
+
+    def test_alpha_from_the_plug_in(self):
+        mask = [1, 0, 1, 1, 0, 0, 1, 0] * 2
+        values = [1, 2, 3, 0, 1, 2, 3, 0] * 2
+        palette = [(10, 20, 30), (0, 200, 0), (0, 0, 200), (90, 90, 90)]
+        rgba = bytes(v for i in range(8) for v in (30 * i, 255 - 30 * i, 7, 255 - 36 * i))
+        cases = [  # name, file, what ImageMagick must read: RGBA bytes
+            ("mask_plane", small_ilbm(values, 8, 2, palette, masking=1, mask=mask),
+             bytes(c for v, m in zip(values, mask) for c in palette[v] + (255 * m,))),
+            ("maya_rgba", maya_rgba(4, 2, rgba), rgba),
+            ("deep_rgba", deep_rgba(4, 2, rgba), rgba),
+        ]
+        for name, data, want in cases:
+            with self.subTest(name):
+                write(os.path.join(self.work, name + ".iff"), data)
+                if self.plug_in_alpha(name) == "none":
+                    self.skipTest("the plug-in gives no alpha for %s yet" % name)
+                png = self.convert(name, data)
+                got = magick_rgba(png)
+                # Fully transparent pixels may keep any colour.
+                for i in range(0, len(want), 4):
+                    self.assertEqual(got[i + 3], want[i + 3], i // 4)
+                    if want[i + 3]:
+                        self.assertEqual(got[i:i + 3], want[i:i + 3], i // 4)
+
+    def test_metadata_becomes_png_text(self):
+        values, palette = [0, 1] * 4, [(0, 0, 0), (255, 255, 255)]
+        icc = struct.pack(">I", 768) + (bytes(range(256)) * 3)[4:]  # a profile starts with its size
+        extra = [chunk(b"NAME", b"World Map\0"), chunk(b"AUTH", b"Electronic Arts\0"),
+                 chunk(b"(c) ", b"1986 EA "), chunk(b"ANNO", b"first line"),
+                 chunk(b"ANNO", b"Caf\xe9\r\n"), chunk(b"DATE", b"Tue Jan 14 10:34:51 2025"),
+                 chunk(b"FVER", b"$VER: Brush 1.2\0"),
+                 chunk(b"EXIF", b"Exif\0\0II*\0\x08\0\0\0\0\0"),
+                 chunk(b"XMP0", b"<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x/>"),
+                 chunk(b"ICCP", icc), chunk(b"ICCN", b"  Studio   profile\0")]
+        png = self.convert("meta", small_ilbm(values, 8, 1, palette, extra=extra))
+        _, info, texts = pillow(png)
+        self.assertEqual({k: v for k, v in texts.items() if k != "XML:com.adobe.xmp"}, {
+            "Title": "World Map", "Author": "Electronic Arts", "Copyright": "1986 EA",
+            "Description": "first line\nCaf\u00e9", "Creation Time": "Tue Jan 14 10:34:51 2025",
+            "Software": "Brush 1.2"})
+        self.assertIn("<x/>", texts["XML:com.adobe.xmp"])
+        self.assertEqual(info["icc_profile"], icc)
+        self.assertEqual(info["exif"], b"Exif\0\0II*\0\x08\0\0\0\0\0")  # Pillow adds the header
+        iccp = [d for kind, d in png_chunks(png) if kind == "iCCP"][0]
+        self.assertTrue(iccp.startswith(b"Studio profile\0\0"))
+        properties = magick_properties(png)
+        for words in ["Title: World Map", "Author: Electronic Arts", "Software: Brush 1.2"]:
+            self.assertIn(words, properties)
+        described = json.loads(text(run(["--json", "meta.iff"], self.work).stdout))[0]
+        self.assertEqual((described["metadata"]["title"], described["metadata"]["description"]),
+                         ("World Map", "first line\nCaf\u00e9"))
+
+    def test_utf8_text_goes_to_itxt(self):
+        values, palette = [0, 1] * 4, [(0, 0, 0), (255, 255, 255)]
+        name = "\u5730\u56f3".encode("utf-8")
+        png = self.convert("utf8", small_ilbm(values, 8, 1, palette,
+                                              extra=[chunk(b"NAME", name)]))
+        kinds = [kind for kind, _ in png_chunks(png)]
+        self.assertIn("iTXt", kinds)
+        self.assertNotIn("tEXt", kinds)
+        self.assertEqual(pillow(png)[2]["Title"], "\u5730\u56f3")
 
 
 def main():

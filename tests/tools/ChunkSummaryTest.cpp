@@ -32,6 +32,21 @@ Bytes chunk4(const char* id, const Bytes& data) {
     return out;
 }
 
+TEST(ChunkSummary, ReadsTextAsUtf8OrLatin1AndJoinsAnnotations) {
+    const Bytes file = iff::form(
+        "ILBM", {iff::chunk("NAME", Bytes{'C', 'a', 'f', 0xE9, 0, 'x'}),
+                 iff::chunk("AUTH", Bytes{'J', 0xC3, 0xB6, 'r', 'g', ' ', '\r', '\n'}),
+                 iff::chunk("ANNO", Bytes{'o', 'n', 'e'}), iff::chunk("ANNO", Bytes{'t', 'w', 'o'}),
+                 iff::chunk("EXIF", Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', '*', 0}),
+                 iff::rawChunk("(c) ", 40, Bytes{'c', 'u', 't'})});
+    const host::Metadata m = summarize(file).metadata;
+    EXPECT_EQ(m.title, "Caf\xC3\xA9");  // Latin-1 é, cut at the NUL
+    EXPECT_EQ(m.author, "J\xC3\xB6rg"); // UTF-8 kept, trailing space and line end gone
+    EXPECT_EQ(m.description, "one\ntwo");
+    EXPECT_EQ(m.exif, (Bytes{'I', 'I', '*', 0}));
+    EXPECT_EQ(m.copyright, ""); // a cut chunk says nothing
+}
+
 TEST(ChunkSummary, ReadsThePictureHeadersAndListsChunksInOrder) {
     const host::IffSummary s = summarize(sample::file());
     EXPECT_TRUE(s.iff);
@@ -83,7 +98,11 @@ std::vector<LayoutCase> layoutCases() {
         {"a list of pictures", iff::group("LIST", "ILBM", {picture, picture}),
          "FORM:PBM  >BMHD >ANNO >BODY FORM:PBM  >BMHD >ANNO >BODY", ""},
         {"a cut body", Bytes(picture.begin(), picture.end() - 3), "BMHD ANNO BODY",
-         "the file ends inside the BODY chunk, 1 of its 4 bytes present"},
+         "the file ends inside the BODY chunk, 1 of the 4 bytes it claims present"},
+        {"a cut chunk whose name is not text",
+         iff::form("ILBM", {iff::rawChunk("\x01\x02\x03\x04", 268452944, Bytes(6, 0))}), "????",
+         "the file ends inside a chunk whose name is not text (\?\?\?\?), 6 of the 268452944 "
+         "bytes it claims present"},
         {"a cut chunk header", Bytes(picture.begin(), picture.begin() + 12 + 28 + 4), "BMHD",
          "the file ends inside a chunk header"},
         {"a cut group header", Bytes(picture.begin(), picture.begin() + 10), "",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -30,7 +31,21 @@ std::wstring fullPath(const std::wstring& relative) {
     return full;
 }
 
-std::wstring writePicture(const std::wstring& name, const iff::Bytes& bytes) {
+// The BMHD fields at `offset` of the chunk's data set to `bytes`; a file without BMHD as it is.
+iff::Bytes withBitmapHeader(iff::Bytes file, std::size_t offset, const iff::Bytes& bytes) {
+    const char id[] = "BMHD";
+    const auto at = std::search(file.begin(), file.end(), id, id + 4);
+    if (file.end() - at >= 28)
+        std::copy(bytes.begin(), bytes.end(), at + 8 + long(offset));
+    return file;
+}
+
+// The pictures the builders make have 10:11 pixels; the tests of placement and zoom take them
+// square, so that whole-number scales stay whole.
+iff::Bytes squarePixels(const iff::Bytes& file) { return withBitmapHeader(file, 14, {1, 1}); }
+
+std::wstring writePicture(const std::wstring& name, const iff::Bytes& picture) {
+    const iff::Bytes bytes = squarePixels(picture);
     const std::wstring path = fullPath(workFolder() + name);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -170,6 +185,115 @@ TEST(Viewer, ShowsEveryKindAtTwiceItsSize) {
             << narrow(v.status(STATUS_PART_PICTURE));
         expectRows(v, {160, 100}, 2, 0, 100, colourOf(p));
     }
+}
+
+// The pixels of a picture centred in the view, `across` and `down` view pixels for each picture
+// pixel, checked at each pixel's centre. At a scale that is not a whole number, a pixel's
+// centre may round to a neighbour of the same row, whose colour is then as good.
+Comparison expectShaped(const RunningViewer& v, SIZE size, double across, double down,
+                        const PictureColour& colour, const char* screenshot) {
+    const bool whole = across == std::floor(across) && down == std::floor(down);
+    Comparison seen;
+    dialog_test::Capture shot;
+    const RECT view = v.view();
+    const LONG width = LONG(std::lround(size.cx * across));
+    const LONG height = LONG(std::lround(size.cy * down));
+    const POINT origin{view.left + (view.right - view.left - width) / 2,
+                       view.top + (view.bottom - view.top - height) / 2};
+    waitUntil(
+        [&] {
+            shot = dialog_test::captureScreen(view);
+            seen = {};
+            for (int y = 0; y < size.cy; ++y)
+                for (int x = 0; x < size.cx; ++x) {
+                    const LONG sx = origin.x + LONG((x + 0.5) * across) - view.left;
+                    const LONG sy = origin.y + LONG((y + 0.5) * down) - view.top;
+                    const std::uint8_t* p = shot.at(sx, sy);
+                    const Rgb want = colour(x, y);
+                    const Rgb got{p[2], p[1], p[0]};
+                    ++seen.checked;
+                    if (got == want || (!whole && ((x > 0 && got == colour(x - 1, y)) ||
+                                                   (x + 1 < size.cx && got == colour(x + 1, y)))))
+                        continue;
+                    if (seen.wrong++ == 0)
+                        seen.first = "(" + std::to_string(x) + ", " + std::to_string(y) +
+                                     ") shows " + describe({p[2], p[1], p[0]}) + ", not " +
+                                     describe(want);
+                }
+            return seen.wrong == 0;
+        },
+        5s);
+    saveShot(shot, screenshot);
+    EXPECT_EQ(seen.wrong, 0) << seen.wrong << " of " << seen.checked << " pixels wrong, first "
+                             << seen.first;
+    return seen;
+}
+
+// Columns of one colour each, wide enough that stretching keeps every column's middle its own.
+constexpr int kStripe = 4;
+Rgb stripeColour(int x, int y) {
+    const int s = x / kStripe;
+    return {std::uint8_t(s * 7), std::uint8_t(255 - s * 5),
+            std::uint8_t((s + y / kStripe) % 2 * 200)};
+}
+
+iff::Bytes stripePicture(int width, int height) {
+    std::vector<std::uint32_t> values;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = stripeColour(x, y);
+            values.push_back(iff::trueColourValue(std::uint32_t(c.r) << 16 | c.g << 8 | c.b));
+        }
+    return iff::form("ILBM", {iff::bmhd(unsigned(width), unsigned(height), 24, 0, 1),
+                              iff::body(iff::planarRows(width, height, 24, values), true)});
+}
+
+TEST(Viewer, ShowsPixelsAtTheirShapeAndSquareOnRequest) {
+    // 20:11, high resolution without interlace: pixels almost twice as wide as high.
+    const int width = 160, height = 100;
+    const iff::Bytes file = withBitmapHeader(stripePicture(width, height), 14, {20, 11});
+    const std::wstring path = fullPath(workFolder() + L"wide-pixels.iff");
+    {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(f, file.data(), DWORD(file.size()), &written, nullptr));
+        CloseHandle(f);
+    }
+    RunningViewer v(quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+    // Low resolution: twice the shaped size, 291 x 100 at 1:1.
+    EXPECT_EQ(v.status(STATUS_PART_ZOOM), L"Fit 200%");
+    const double stretch = std::lround(width * 20.0 / 11) / double(width);
+    expectShaped(v, {width, height}, 2 * stretch, 2, stripeColour, "viewer-shape.bmp");
+    RECT frame{};
+    GetWindowRect(v.window(), &frame);
+    saveShot(dialog_test::captureScreen(frame), "viewer-shape-window.bmp");
+
+    v.command(ID_VIEW_SQUARE);
+    expectShaped(v, {width, height}, 2, 2, stripeColour, "viewer-square.bmp");
+}
+
+TEST(Viewer, ShowsTransparencyOverACheckerboard) {
+    // A brush whose colour 3 is transparent (masking 2).
+    const pictures::Picture p = pictures::make({"brush", false, 160, 100, 5, false, true, 0, 32});
+    const std::wstring path =
+        writePicture(L"brush.iff", withBitmapHeader(withBitmapHeader(p.file, 9, {2}), 12, {0, 3}));
+    RunningViewer v(quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+    const PictureColour opaque = colourOf(p);
+    int transparentPixels = 0;
+    const PictureColour shown = [&](int x, int y) -> Rgb {
+        if (p.rows[std::size_t(y)][std::size_t(x)] != 3)
+            return opaque(x, y);
+        ++transparentPixels;
+        const std::uint8_t grey = (x / 8 + y / 8) % 2 == 0 ? 204 : 153;
+        return {grey, grey, grey};
+    };
+    expectShaped(v, {160, 100}, 2, 2, shown, "viewer-transparent.bmp");
+    EXPECT_GT(transparentPixels, 0);
 }
 
 TEST(Viewer, ShowsTheSamplePicture) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace host {
 
@@ -61,6 +62,87 @@ std::string looksLike(const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
+bool validUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t extra = c < 0x80         ? 0
+                                  : (c >> 5) == 6  ? 1
+                                  : (c >> 4) == 14 ? 2
+                                  : (c >> 3) == 30 ? 3
+                                                   : 9;
+        if (extra == 9 || (extra == 1 && c < 0xC2) || text.size() - i <= extra)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Text as a person reads it: up to the first NUL, without trailing spaces and line ends, from
+// UTF-8 when it is valid UTF-8 and from Latin-1 (the Amiga's characters) when it is not.
+std::string chunkText(const std::uint8_t* p, std::uint64_t size) {
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(p, 0, std::size_t(size)));
+    std::size_t length = end != nullptr ? std::size_t(end - p) : std::size_t(size);
+    while (length > 0 && (p[length - 1] == ' ' || p[length - 1] == '\r' || p[length - 1] == '\n'))
+        --length;
+    std::string text(reinterpret_cast<const char*>(p), length);
+    if (validUtf8(text))
+        return text;
+    std::string latin;
+    for (const unsigned char c : text) {
+        if (c < 0x80) {
+            latin += char(c);
+        } else {
+            latin += char(0xC0 | c >> 6);
+            latin += char(0x80 | (c & 0x3F));
+        }
+    }
+    return latin;
+}
+
+void joinText(std::string& to, const std::string& text) {
+    if (!text.empty())
+        to += (to.empty() ? "" : "\n") + text;
+}
+
+void readMetadata(Metadata& m, const std::string& id, const std::uint8_t* p, std::uint64_t size) {
+    static const char kExifHeader[] = "Exif\0";
+    static const char kVersionPrefix[] = "$VER: ";
+    if (id == "NAME")
+        m.title = chunkText(p, size);
+    else if (id == "AUTH")
+        m.author = chunkText(p, size);
+    else if (id == "(c) ")
+        m.copyright = chunkText(p, size);
+    else if (id == "ANNO")
+        joinText(m.description, chunkText(p, size));
+    else if (id == "TEXT")
+        joinText(m.comment, chunkText(p, size));
+    else if (id == "DATE")
+        m.date = chunkText(p, size);
+    else if (id == "FVER")
+        m.software =
+            chunkText(p, size).substr(size >= 6 && std::memcmp(p, kVersionPrefix, 6) == 0 ? 6 : 0);
+    else if (id == "VERS" && m.software.empty())
+        m.software = chunkText(p, size);
+    else if (id == "EXIF" && size > 6 && std::memcmp(p, kExifHeader, 6) == 0)
+        m.exif.assign(p + 6, p + size);
+    else if ((id == "XMP0" || id == "XMP1") && m.xmp.empty())
+        m.xmp.assign(p, p + size);
+    else if (id == "ICCP")
+        m.icc.assign(p, p + size);
+    else if (id == "ICCN")
+        m.iccName = chunkText(p, size);
+}
+
+// "the CMAP chunk", or for an identifier of unprintable bytes, a chunk without a readable name.
+std::string chunkNamed(const std::string& id) {
+    return id.find('?') == std::string::npos ? "the " + id + " chunk"
+                                             : "a chunk whose name is not text (" + id + ")";
+}
+
 struct Walker {
     const std::uint8_t* data;
     std::uint64_t size;
@@ -105,10 +187,10 @@ struct Walker {
             }
             // After the group's contents, so that the innermost cut chunk is the one named.
             if (dataEnd > end)
-                note(end == size ? "the file ends inside the " + entry.id + " chunk, " +
-                                       std::to_string(present) + " of its " +
-                                       std::to_string(entry.size) + " bytes present"
-                                 : "the " + entry.id + " chunk runs past the end of its group");
+                note(end == size ? "the file ends inside " + chunkNamed(entry.id) + ", " +
+                                       std::to_string(present) + " of the " +
+                                       std::to_string(entry.size) + " bytes it claims present"
+                                 : chunkNamed(entry.id) + " runs past the end of its group");
             pos = (dataEnd + align - 1) / align * align;
         }
     }
@@ -120,38 +202,133 @@ struct Walker {
             out.chunksCapped = true;
     }
 
-    // The chunks whose fields the summary reports; the first of each kind counts.
+    // The chunks whose fields the summary reports: the first of each header counts.
     void read(const ChunkEntry& chunk, const std::uint8_t* p, std::uint64_t present) {
-        if (chunk.id == "BMHD" && !out.bmhd) {
-            if (chunk.size < 20)
-                note("the BMHD chunk has " + std::to_string(chunk.size) + " bytes, not 20");
-            if (present < 20)
-                return;
-            out.bmhd = BitmapHeader{be16(p),
-                                    be16(p + 2),
-                                    std::int16_t(be16(p + 4)),
-                                    std::int16_t(be16(p + 6)),
-                                    p[8],
-                                    p[9],
-                                    p[10],
-                                    p[11],
-                                    be16(p + 12),
-                                    p[14],
-                                    p[15],
-                                    std::int16_t(be16(p + 16)),
-                                    std::int16_t(be16(p + 18))};
-        } else if (chunk.id == "TBHD" && !out.tbhd) {
-            if (chunk.size < 24)
-                note("the TBHD chunk has " + std::to_string(chunk.size) + " bytes, not 24");
-            if (present < 24)
-                return;
-            out.tbhd = TileHeader{be32(p),      be32(p + 4),  be16(p + 8),  be16(p + 10),
-                                  be32(p + 12), be16(p + 16), be16(p + 18), be32(p + 20)};
-        } else if (chunk.id == "CAMG" && !out.camg && present >= 4) {
+        using Reader = void (Walker::*)(const ChunkEntry&, const std::uint8_t*, std::uint64_t);
+        static const struct {
+            const char* id;
+            Reader reader;
+        } kReaders[] = {
+            {"BMHD", &Walker::bitmapHeader},   {"TBHD", &Walker::tileHeader},
+            {"CAMG", &Walker::displayMode},    {"CMAP", &Walker::colourMap},
+            {"DGBL", &Walker::deepGlobals},    {"DPEL", &Walker::deepElements},
+            {"RGHD", &Walker::rgfxHeader},     {"IHDR", &Walker::cdiHeader},
+            {"IPAR", &Walker::cdiParameters},  {"DPI ", &Walker::resolution},
+            {"XBMI", &Walker::extendedBitmap},
+        };
+        for (const auto& r : kReaders)
+            if (chunk.id == r.id)
+                return (this->*r.reader)(chunk, p, present);
+        if (isLinePalette(chunk.id) && out.linePalettes.empty())
+            out.linePalettes = chunk.id;
+        // Metadata only from whole chunks: a cut one says something else.
+        if (present == chunk.size)
+            readMetadata(out.metadata, chunk.id, p, chunk.size);
+    }
+
+    void bitmapHeader(const ChunkEntry& chunk, const std::uint8_t* p, std::uint64_t present) {
+        if (out.bmhd)
+            return;
+        if (chunk.size < 20)
+            note("the BMHD chunk has " + std::to_string(chunk.size) + " bytes, not 20");
+        if (present < 20)
+            return;
+        out.bmhd = BitmapHeader{be16(p),
+                                be16(p + 2),
+                                std::int16_t(be16(p + 4)),
+                                std::int16_t(be16(p + 6)),
+                                p[8],
+                                p[9],
+                                p[10],
+                                p[11],
+                                be16(p + 12),
+                                p[14],
+                                p[15],
+                                std::int16_t(be16(p + 16)),
+                                std::int16_t(be16(p + 18))};
+    }
+
+    void tileHeader(const ChunkEntry& chunk, const std::uint8_t* p, std::uint64_t present) {
+        if (out.tbhd)
+            return;
+        if (chunk.size < 24)
+            note("the TBHD chunk has " + std::to_string(chunk.size) + " bytes, not 24");
+        if (present < 24)
+            return;
+        out.tbhd = TileHeader{be32(p),      be32(p + 4),  be16(p + 8),  be16(p + 10),
+                              be32(p + 12), be16(p + 16), be16(p + 18), be32(p + 20)};
+    }
+
+    void displayMode(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        if (!out.camg && present >= 4)
             out.camg = be32(p);
-        } else if (chunk.id == "CMAP" && !out.cmapColours) {
+    }
+
+    void colourMap(const ChunkEntry&, const std::uint8_t*, std::uint64_t present) {
+        if (!out.cmapColours)
             out.cmapColours = std::uint32_t(present / 3);
-        }
+    }
+
+    void deepGlobals(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        if (present < 8 || (out.deep && out.deep->aspect.x + out.deep->aspect.y != 0))
+            return;
+        DeepHeader& deep = out.deep ? *out.deep : out.deep.emplace();
+        deep.compression = be16(p + 4);
+        deep.aspect = {p[6], p[7]};
+    }
+
+    // A count, then a type and a bit depth of 16 bits each per element.
+    void deepElements(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        DeepHeader& deep = out.deep ? *out.deep : out.deep.emplace();
+        if (present < 4 || deep.elements != 0)
+            return;
+        const std::uint32_t count = be32(p);
+        if (count == 0 || (present - 4) / 4 < count)
+            return;
+        deep.elements = count;
+        for (std::uint32_t i = 0; i < count; ++i)
+            deep.bits += be16(p + 4 + 4 * std::uint64_t(i) + 2);
+    }
+
+    void rgfxHeader(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        if (!out.rgfx && present >= 52)
+            out.rgfx = RgfxHeader{be32(p + 24),
+                                  be32(p + 28),
+                                  be32(p + 36),
+                                  {be32(p + 40), be32(p + 44)},
+                                  be32(p + 48)};
+    }
+
+    void cdiHeader(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        if (present < 10 || (out.cdi && out.cdi->depth != 0))
+            return;
+        CdiHeader& cdi = out.cdi ? *out.cdi : out.cdi.emplace();
+        cdi.model = be16(p + 6);
+        cdi.depth = be16(p + 8);
+    }
+
+    void cdiParameters(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        CdiHeader& cdi = out.cdi ? *out.cdi : out.cdi.emplace();
+        if (present >= 8 && !cdi.aspect)
+            cdi.aspect = Ratio{be16(p + 4), be16(p + 6)};
+    }
+
+    // An unusable DPI chunk still counts, so that XBMI does not stand in for it.
+    void resolution(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        if (out.dpiChunk)
+            return;
+        out.dpiChunk = true;
+        if (present >= 4 && be16(p) != 0 && be16(p + 2) != 0)
+            out.dpi = Ratio{be16(p), be16(p + 2)};
+    }
+
+    void extendedBitmap(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
+        if (!out.xbmiDpi && present >= 6 && be16(p + 2) != 0 && be16(p + 4) != 0)
+            out.xbmiDpi = Ratio{be16(p + 2), be16(p + 4)};
+    }
+
+    static bool isLinePalette(const std::string& id) {
+        return id == "PCHG" || id == "SHAM" || id == "CTBL" || id == "BEAM" || id == "RAST";
     }
 };
 
@@ -182,6 +359,12 @@ IffSummary summarize(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
+std::optional<std::uint32_t> transparentIndex(const IffSummary& summary) {
+    if (summary.bmhd && (summary.bmhd->masking == 2 || summary.bmhd->masking == 3))
+        return summary.bmhd->transparentColour;
+    return std::nullopt;
+}
+
 std::string compressionName(std::uint8_t compression) {
     switch (compression) {
     case 0:
@@ -189,7 +372,7 @@ std::string compressionName(std::uint8_t compression) {
     case 1:
         return "ByteRun1";
     case 2:
-        return "VDAT";
+        return "vertical runs (VDAT)";
     case 4:
         return "RGBN runs";
     default:
@@ -225,6 +408,27 @@ std::string tileCompressionName(std::uint32_t compression) {
     default:
         return "unknown (" + std::to_string(compression) + ")";
     }
+}
+
+std::string deepCompressionName(std::uint16_t compression) {
+    static const char* const kNames[] = {"none", "run-length", "Huffman", "dynamic Huffman",
+                                         "JPEG", "TVDC"};
+    return compression < std::size(kNames) ? kNames[compression]
+                                           : "unknown (" + std::to_string(compression) + ")";
+}
+
+std::string rgfxCompressionName(std::uint32_t compression) {
+    static const char* const kNames[] = {"none", "XPK", "zlib"};
+    return compression < std::size(kNames) ? kNames[compression]
+                                           : "unknown (" + std::to_string(compression) + ")";
+}
+
+std::string cdiModelName(std::uint16_t model) {
+    static const char* const kNames[] = {"?",     "RGB888", "RGB555",      "delta-YUV",
+                                         "CLUT8", "CLUT7",  "CLUT4",       "CLUT3",
+                                         "RL7",   "RL3",    "palette only"};
+    return model != 0 && model < std::size(kNames) ? kNames[model]
+                                                   : "unknown (" + std::to_string(model) + ")";
 }
 
 std::vector<std::string> displayModes(std::uint32_t camg) {

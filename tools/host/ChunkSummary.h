@@ -1,8 +1,9 @@
 // The host's own reading of an IFF file, independent of the plug-in: the group, every chunk in
-// order (nested groups followed by their contents), the bitmap and tile headers, the colour map
-// size and display mode when present, and the first thing found wrong with the layout. Generic:
-// it knows no picture kind, so new kinds need nothing here. Every length and offset is checked
-// against the bytes present.
+// order (nested groups followed by their contents), the header fields the hosts show or write
+// out (bitmap and tile headers, pixel shape and resolution, stored depth and compression), the
+// colour map size and display mode, what the file says about itself (text, EXIF, XMP, ICC), and
+// the first thing found wrong with the layout. Every length and offset is checked against the
+// bytes present.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,42 @@ struct TileHeader {
     std::uint32_t compression;
 };
 
+// Two numbers of a header: an aspect (width : height) or dots per inch (x, y).
+struct Ratio {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+};
+
+// DGBL and DPEL of DEEP and TVPP pictures.
+struct DeepHeader {
+    std::uint16_t compression = 0;
+    Ratio aspect;
+    std::uint32_t elements = 0; // DPEL's element count, 0 without DPEL
+    std::uint32_t bits = 0;     // their bits added up
+};
+
+// RGHD of SView5 pictures, 52 bytes.
+struct RgfxHeader {
+    std::uint32_t depth, pixelBits, compression;
+    Ratio aspect;
+    std::uint32_t bitmapType;
+};
+
+// IHDR (and IPAR's aspect) of CD-i pictures.
+struct CdiHeader {
+    std::uint16_t model, depth;
+    std::optional<Ratio> aspect;
+};
+
+// What a picture says about itself, text in UTF-8: NAME, AUTH, "(c) ", ANNO (each joined by a
+// line break), TEXT, DATE, FVER or VERS; EXIF without its "Exif\0\0" header; XMP0 or XMP1;
+// ICCP and ICCN.
+struct Metadata {
+    std::string title, author, copyright, description, comment, date, software;
+    std::vector<std::uint8_t> exif, xmp, icc;
+    std::string iccName;
+};
+
 struct IffSummary {
     std::uint64_t fileSize = 0;
     bool iff = false;      // begins with an IFF group
@@ -54,6 +91,14 @@ struct IffSummary {
     std::optional<TileHeader> tbhd;
     std::optional<std::uint32_t> camg;
     std::optional<std::uint32_t> cmapColours; // whole triples in the CMAP chunk
+    std::optional<DeepHeader> deep;
+    std::optional<RgfxHeader> rgfx;
+    std::optional<CdiHeader> cdi;
+    bool dpiChunk = false;    // a DPI chunk, whether or not its values are usable
+    std::optional<Ratio> dpi; // from DPI when both values are non-zero
+    std::optional<Ratio> xbmiDpi;
+    std::string linePalettes; // the first per-line palette chunk: "PCHG", "SHAM", "CTBL" ...
+    Metadata metadata;
     std::string
         problem; // the first inconsistency, in words ("the file ends inside the BODY chunk, ...")
 
@@ -65,10 +110,17 @@ constexpr std::size_t kMaxChunks = 100000;
 
 IffSummary summarize(const std::uint8_t* data, std::size_t size);
 
+// The palette entry BMHD names as transparent (masking 2; and masking 3, the lasso, whose fill
+// is not drawn, so that its colour is transparent wherever it appears), if any.
+std::optional<std::uint32_t> transparentIndex(const IffSummary& summary);
+
 // Names of BMHD fields, for people: "ByteRun1", "mask plane", "HAM", ...
 std::string compressionName(std::uint8_t compression);
 std::string maskingName(std::uint8_t masking);
 std::string tileCompressionName(std::uint32_t compression);
+std::string deepCompressionName(std::uint16_t compression);
+std::string rgfxCompressionName(std::uint32_t compression);
+std::string cdiModelName(std::uint16_t model);
 // The display-mode flags of a CAMG word that matter for a picture, in order ("HAM", "EHB").
 std::vector<std::string> displayModes(std::uint32_t camg);
 

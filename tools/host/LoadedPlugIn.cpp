@@ -14,6 +14,8 @@ std::string colourKindName(std::int32_t kind) {
         return "RGB";
     case 4:
         return "indexed";
+    case 0:
+        return "RGB";
     default:
         return "unspecified";
     }
@@ -42,6 +44,14 @@ bool LoadedPlugIn::load(std::string& problem) {
 }
 
 std::string LoadedPlugIn::name() const { return calls::name(*library_); }
+
+std::string LoadedPlugIn::identity() const {
+    const std::string path = calls::path(*library_);
+    if (path.empty())
+        return "the Quorvane core, built in";
+    const std::string version = calls::version(*library_);
+    return "Quorvane.dll " + (version.empty() ? "(no version)" : version) + ", " + path;
+}
 
 std::vector<FormatDescription> LoadedPlugIn::formats() const { return calls::formats(*library_); }
 
@@ -84,7 +94,9 @@ Outcome OpenedPicture::decodePage(Page& page, const PageProgress& progress) cons
     return outcome;
 }
 
-Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived) const {
+std::int32_t OpenedPicture::alphaKind() const { return calls::alphaKind(library_, handle_); }
+
+Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived, bool withAlpha) const {
     Outcome outcome;
     RowsStart start;
     outcome.code = calls::startRows(library_, handle_, start);
@@ -97,6 +109,9 @@ Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived) const {
         const bool indexed = start.bitsPerPixel <= 8;
         page.allocate(start.width, start.height, start.bitsPerPixel, start.colours,
                       indexed ? start.palette : nullptr);
+        const std::int32_t alpha = withAlpha ? alphaKind() : kAlphaNone;
+        if (alpha != kAlphaNone)
+            page.allocateAlpha(alpha);
         for (std::int32_t y = 0; y < page.height(); ++y) {
             const std::uint8_t* pixels = nullptr;
             outcome.code = calls::stepRow(library_, handle_, pixels);
@@ -107,6 +122,11 @@ Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived) const {
                 break;
             }
             std::copy(pixels, pixels + page.stride(), page.row(y));
+            if (page.hasAlpha()) {
+                outcome.code = calls::rowAlpha(library_, handle_, page.alphaRow(y), page.width());
+                if (outcome.code != kOk)
+                    break;
+            }
             page.rowsDecoded = y + 1;
             if (arrived && !arrived(y + 1)) {
                 outcome.code = kAborted;

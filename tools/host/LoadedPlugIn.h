@@ -31,7 +31,8 @@ struct FormatDescription {
     std::vector<std::string> extensions;
 };
 
-// "indexed", "RGB" or "unspecified".
+// "indexed" or "RGB"; a picture whose kind the plug-in leaves unspecified (0) is delivered as
+// RGB, and "unspecified" is left for codes it does not publish.
 std::string colourKindName(std::int32_t kind);
 
 // The plug-in's answer, and a reason of the host's own when an answer of IDP_OK came with
@@ -67,6 +68,8 @@ class LoadedPlugIn {
     bool load(std::string& problem);
     // The name its PlugInInfo record gives, empty when it gives none.
     std::string name() const;
+    // "Quorvane.dll 1.0.0.26, C:\\...\\Quorvane.dll", or natively that the core is built in.
+    std::string identity() const;
     // The formats its FormatInfo records describe, as a host builds its Open filter from.
     std::vector<FormatDescription> formats() const;
     // IDP_ShowPlugInDialog with `window` as the owner (a no-op natively).
@@ -93,8 +96,11 @@ class OpenedPicture {
     // IDP_PageDecode, the block copied into `page`. After a failure the page holds the rows
     // decoded before it, when the plug-in handed over a block.
     Outcome decodePage(Page& page, const PageProgress& progress) const;
-    // IDP_PageDecodeStart, one IDP_PageDecodeStep a row, IDP_PageDecodeStop.
-    Outcome decodeRows(Page& page, const RowArrived& arrived) const;
+    // IDP_PageDecodeStart, one IDP_PageDecodeStep a row, IDP_PageDecodeStop; with `withAlpha`
+    // and a picture that has alpha, IDP_GetRowAlpha after each step as well.
+    Outcome decodeRows(Page& page, const RowArrived& arrived, bool withAlpha = false) const;
+    // IDP_GetAlphaKind: kAlphaNone, kAlphaStraight or kAlphaPremultiplied.
+    std::int32_t alphaKind() const;
 
   private:
     const Library& library_;

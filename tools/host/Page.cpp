@@ -64,6 +64,8 @@ void Page::allocate(std::int32_t width, std::int32_t height, std::uint32_t bits,
     bits_ = bits;
     colours_ = colours;
     rowsDecoded = 0;
+    alphaKind = 0;
+    alpha.clear();
     dib_.assign(std::size_t(dibBytes(width, height, bits, colours)), 0);
     std::uint8_t* h = dib_.data();
     putLe32(h, kHeaderBytes);
@@ -98,6 +100,11 @@ std::string Page::adopt(const std::uint8_t* dib, std::uint64_t size) {
     return {};
 }
 
+void Page::allocateAlpha(std::int32_t kind) {
+    alphaKind = kind;
+    alpha.assign(std::size_t(width_) * std::size_t(height_), 0xFF);
+}
+
 const std::uint8_t* Page::colour(std::uint32_t index) const {
     return index < colours_ ? dib_.data() + kHeaderBytes + 4 * std::size_t(index) : kBlack;
 }
@@ -107,6 +114,13 @@ std::uint32_t Page::indexAt(const std::uint8_t* row, std::int32_t x, std::uint32
     const std::uint32_t byte = row[bit / 8];
     const std::uint32_t shift = 8 - bits - std::uint32_t(bit % 8);
     return (byte >> shift) & ((1u << bits) - 1);
+}
+
+void Page::setIndex(std::uint8_t* row, std::int32_t x, std::uint32_t bits, std::uint32_t index) {
+    const std::uint64_t bit = std::uint64_t(x) * bits;
+    const std::uint32_t shift = 8 - bits - std::uint32_t(bit % 8);
+    const std::uint32_t mask = ((1u << bits) - 1) << shift;
+    row[bit / 8] = std::uint8_t((row[bit / 8] & ~mask) | ((index << shift) & mask));
 }
 
 void Page::rowAsBgrx(std::int32_t y, std::uint8_t* out) const {

@@ -41,12 +41,28 @@ class Page {
     std::uint8_t* row(std::int32_t y) { return dib_.data() + pixelOffset() + rowOffset(y); }
     // The palette index of pixel `x` in an indexed row.
     static std::uint32_t indexAt(const std::uint8_t* row, std::int32_t x, std::uint32_t bits);
+    static void setIndex(std::uint8_t* row, std::int32_t x, std::uint32_t bits,
+                         std::uint32_t index);
     // Row `y` as blue, green, red, 0 for every pixel: `out` has room for width() words.
     void rowAsBgrx(std::int32_t y, std::uint8_t* out) const;
     const std::vector<std::uint8_t>& dib() const { return dib_; }
 
     // Rows from the top that hold decoded pixels; all of them once a decode has finished.
     std::int32_t rowsDecoded = 0;
+
+    // Alpha, a byte a pixel (0 transparent, 255 opaque), top row first, for pictures that have
+    // it; empty for the others. alphaKind says whether the colours are premultiplied.
+    std::int32_t alphaKind = 0;
+    std::vector<std::uint8_t> alpha;
+    bool hasAlpha() const { return !alpha.empty(); }
+    // Starts alpha of `kind` for every pixel, all of it opaque until rows arrive.
+    void allocateAlpha(std::int32_t kind);
+    std::uint8_t* alphaRow(std::int32_t y) {
+        return alpha.data() + std::size_t(y) * std::size_t(width_);
+    }
+    const std::uint8_t* alphaRow(std::int32_t y) const {
+        return alpha.data() + std::size_t(y) * std::size_t(width_);
+    }
 
   private:
     std::size_t pixelOffset() const { return kHeaderBytes + 4 * std::size_t(colours_); }

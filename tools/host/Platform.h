@@ -33,9 +33,28 @@ int terminalColumns();
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& problem);
 
 // Writes `bytes` under a temporary name beside `path` and then renames it to `path`, so that a
-// failure leaves nothing under the final name and an older file of that name as it was.
+// failure leaves nothing under the final name and an older file of that name as it was. With
+// `keepExisting` a file that is there by then stays, and the write fails with kExists.
 bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 std::string& problem);
+                 std::string& problem, bool keepExisting = false);
+extern const char* const kExists;
+
+// Whether a file can be made in `folder`, or in the nearest folder above it that exists when it
+// does not; false with the reason. Tried by making a file and removing it.
+bool canWriteInto(const std::string& folder, std::string& problem);
+
+// The files a picture argument names. On Windows, where the shell leaves them to the program, a
+// name whose last part holds * or ? stands for the files that match, in order of name (none
+// when nothing matches); every other argument, and every argument natively, is itself.
+std::vector<std::string> matchingFiles(const std::string& argument);
+
+// The files inside `folder` and the folders in it, as paths relative to `folder`, in order.
+bool filesUnder(const std::string& folder, std::vector<std::string>& files, std::string& problem);
+
+// From the first call on, Ctrl-C (and, natively, SIGTERM) only sets the flag interrupted()
+// reads, so that the program can stop where it is safe to.
+void catchInterrupts();
+bool interrupted();
 
 // True when both paths name one existing file.
 bool sameFile(const std::string& a, const std::string& b);
@@ -45,7 +64,9 @@ PathKind pathKind(const std::string& path);
 // Makes `path` and the folders above it that are missing.
 bool makeFolders(const std::string& path, std::string& problem);
 
-// The last component of `path`, and `name` inside `folder`.
+// The folder part of `path` ("" when it has none), the last component of `path`, and `name`
+// inside `folder`.
+std::string folderPart(const std::string& path);
 std::string baseName(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
 

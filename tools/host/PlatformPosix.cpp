@@ -1,8 +1,12 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -99,8 +103,10 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
     }
 }
 
+const char* const kExists = "it exists and --no-clobber keeps it";
+
 bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 std::string& problem) {
+                 std::string& problem, bool keepExisting) {
     const std::string stem =
         joinPath(folderOf(path), "." + baseName(path) + "." + std::to_string(::getpid()));
     std::string temporary;
@@ -117,13 +123,82 @@ bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     const int descriptor = file.fd;
     file.fd = -1;
     written = ::close(descriptor) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        problem = reason();
+    // A link fails where a file exists, as a rename would not.
+    const bool placed = written && (keepExisting ? ::link(temporary.c_str(), path.c_str()) == 0
+                                                 : ::rename(temporary.c_str(), path.c_str()) == 0);
+    if (!placed)
+        problem = written && errno == EEXIST ? kExists : reason();
+    if (!placed || keepExisting)
         ::unlink(temporary.c_str());
+    return placed;
+}
+
+bool canWriteInto(const std::string& folder, std::string& problem) {
+    std::string existing = folder.empty() ? "." : folder;
+    while (pathKind(existing) == PathKind::Missing && existing != folderOf(existing))
+        existing = folderOf(existing);
+    const std::string probe = joinPath(existing, ".iffconvert." + std::to_string(::getpid()));
+    const Descriptor file{::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (file.fd < 0) {
+        problem = reason();
         return false;
     }
+    ::unlink(probe.c_str());
     return true;
 }
+
+std::vector<std::string> matchingFiles(const std::string& argument) { return {argument}; }
+
+namespace {
+
+void walkFolder(const std::string& root, const std::string& relative,
+                std::vector<std::string>& files, int depth) {
+    DIR* dir = ::opendir(joinPath(root, relative).c_str());
+    if (dir == nullptr || depth > 64) {
+        if (dir != nullptr)
+            ::closedir(dir);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string inside = relative.empty() ? name : relative + "/" + name;
+        const PathKind kind = pathKind(joinPath(root, inside));
+        if (kind == PathKind::Folder)
+            walkFolder(root, inside, files, depth + 1);
+        else if (kind == PathKind::File)
+            files.push_back(inside);
+    }
+}
+
+std::atomic<bool> interruptSeen{false};
+
+void onInterrupt(int) { interruptSeen.store(true); }
+
+} // namespace
+
+bool filesUnder(const std::string& folder, std::vector<std::string>& files, std::string& problem) {
+    if (pathKind(folder) != PathKind::Folder) {
+        problem = "it is not a folder";
+        return false;
+    }
+    walkFolder(folder, "", files, 0);
+    return true;
+}
+
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool interrupted() { return interruptSeen.load(); }
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat first {
@@ -156,6 +231,11 @@ bool makeFolders(const std::string& path, std::string& problem) {
         return false;
     }
     return true;
+}
+
+std::string folderPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string baseName(const std::string& path) {

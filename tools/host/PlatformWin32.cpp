@@ -4,6 +4,9 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "tools/host/Download.h"
 #include "tools/host/Platform.h"
 #include "tools/host/Win32Text.h"
@@ -119,8 +122,10 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
     return true;
 }
 
+const char* const kExists = "it exists and --no-clobber keeps it";
+
 bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 std::string& problem) {
+                 std::string& problem, bool keepExisting) {
     const std::wstring target = widen(path);
     const std::wstring stem = folderOf(target) + L"." + widen(baseName(path)) + L"." +
                               std::to_wstring(GetCurrentProcessId());
@@ -142,14 +147,112 @@ bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     const HANDLE handle = file.handle;
     file.handle = INVALID_HANDLE_VALUE;
     written = CloseHandle(handle) && written;
-    if (!written || !MoveFileExW(temporary.c_str(), target.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        problem = reason();
+    const DWORD how = MOVEFILE_WRITE_THROUGH | (keepExisting ? 0 : MOVEFILE_REPLACE_EXISTING);
+    if (!written || !MoveFileExW(temporary.c_str(), target.c_str(), how)) {
+        const DWORD error = GetLastError();
+        problem = written && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+                      ? kExists
+                      : systemMessage(error);
         DeleteFileW(temporary.c_str());
         return false;
     }
     return true;
 }
+
+bool canWriteInto(const std::string& folder, std::string& problem) {
+    std::wstring existing = widen(folder.empty() ? "." : folder);
+    while (!existing.empty() && GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        while (!existing.empty() && isSeparator(existing.back()))
+            existing.pop_back();
+        existing = folderOf(existing);
+    }
+    if (existing.empty())
+        existing = L".";
+    const std::wstring probe = existing + (isSeparator(existing.back()) ? L"" : L"\\") +
+                               L".iffconvert." + std::to_wstring(GetCurrentProcessId());
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = reason();
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
+namespace {
+
+bool hasWildcard(const std::wstring& name) {
+    return name.find_first_of(L"*?") != std::wstring::npos;
+}
+
+// The names in `folder` matching `pattern`, files or folders as asked, in order.
+std::vector<std::wstring> namesMatching(const std::wstring& folder, const std::wstring& pattern,
+                                        bool folders) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (name != L"." && name != L".." && isFolder == folders)
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return _wcsicmp(a.c_str(), b.c_str()) < 0;
+    });
+    return names;
+}
+
+void walkFolder(const std::wstring& root, const std::wstring& relative,
+                std::vector<std::string>& files, int depth) {
+    if (depth > 64)
+        return;
+    const std::wstring here = root + relative;
+    for (const std::wstring& name : namesMatching(here, L"*", false))
+        files.push_back(narrow(relative + name));
+    for (const std::wstring& name : namesMatching(here, L"*", true))
+        walkFolder(root, relative + name + L"\\", files, depth + 1);
+}
+
+std::atomic<bool> interruptSeen{false};
+
+BOOL WINAPI onInterrupt(DWORD) {
+    interruptSeen.store(true);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<std::string> matchingFiles(const std::string& argument) {
+    const std::wstring wide = widen(argument);
+    const std::wstring folder = folderOf(wide);
+    if (!hasWildcard(wide.substr(folder.size())))
+        return {argument};
+    std::vector<std::string> files;
+    for (const std::wstring& name : namesMatching(folder, wide.substr(folder.size()), false))
+        files.push_back(narrow(folder + name));
+    return files;
+}
+
+bool filesUnder(const std::string& folder, std::vector<std::string>& files, std::string& problem) {
+    if (pathKind(folder) != PathKind::Folder) {
+        problem = "it is not a folder";
+        return false;
+    }
+    std::wstring root = widen(folder);
+    if (!isSeparator(root.back()) && root.back() != L':')
+        root += L'\\';
+    walkFolder(root, L"", files, 0);
+    return true;
+}
+
+void catchInterrupts() { SetConsoleCtrlHandler(onInterrupt, TRUE); }
+
+bool interrupted() { return interruptSeen.load(); }
 
 namespace {
 
@@ -198,6 +301,11 @@ bool makeFolders(const std::string& path, std::string& problem) {
     return true;
 }
 
+std::string folderPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string baseName(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/:");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -210,8 +318,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     if (last == '\\' || last == '/' || last == ':')
         return folder + name;
     // The separator the folder was written with, so that "out/pic.png" stays in one style.
-    const bool forward = folder.find('/') != std::string::npos &&
-                         folder.find('\\') == std::string::npos;
+    const bool forward =
+        folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
     return folder + (forward ? "/" : "\\") + name;
 }
 

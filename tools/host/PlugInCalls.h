@@ -36,6 +36,10 @@ namespace calls {
 
 Library* load(std::string& problem);
 std::string name(const Library& library);
+// The file the plug-in was loaded from and its version resource's file version ("1.0.0.26");
+// natively, where the core is built in, both empty.
+std::string path(const Library& library);
+std::string version(const Library& library);
 std::vector<FormatDescription> formats(const Library& library);
 void showAbout(const Library& library, void* window);
 
@@ -52,6 +56,12 @@ std::int32_t startRows(const Library& library, std::uintptr_t handle, RowsStart&
 // One step; `pixels` then points at the plug-in's row buffer.
 std::int32_t stepRow(const Library& library, std::uintptr_t handle, const std::uint8_t*& pixels);
 void stopRows(const Library& library, std::uintptr_t handle);
+
+// IDP_GetAlphaKind; kAlphaNone as well when the plug-in lacks the export or fails it.
+std::int32_t alphaKind(const Library& library, std::uintptr_t handle);
+// IDP_GetRowAlpha for the row last stepped: `room` bytes at `alpha`.
+std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,
+                      std::int32_t room);
 
 } // namespace calls
 } // namespace host

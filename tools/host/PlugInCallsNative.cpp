@@ -76,6 +76,9 @@ std::vector<FormatDescription> formats(const Library&) {
     return found;
 }
 
+std::string path(const Library&) { return {}; }
+std::string version(const Library&) { return {}; }
+
 void showAbout(const Library&, void*) {}
 
 std::int32_t open(const Library&, Download& file, std::uintptr_t& handle) {
@@ -147,6 +150,16 @@ std::int32_t stepRow(const Library&, std::uintptr_t handle, const std::uint8_t*&
 }
 
 void stopRows(const Library&, std::uintptr_t handle) { IDP_PageDecodeStop(handleOf(handle)); }
+
+std::int32_t alphaKind(const Library&, std::uintptr_t handle) {
+    std::int32_t kind = IDP_ALPHA_NONE;
+    return IDP_GetAlphaKind(handleOf(handle), &kind) == IDP_OK ? kind : IDP_ALPHA_NONE;
+}
+
+std::int32_t rowAlpha(const Library&, std::uintptr_t handle, std::uint8_t* alpha,
+                      std::int32_t room) {
+    return IDP_GetRowAlpha(handleOf(handle), alpha, room);
+}
 
 } // namespace calls
 } // namespace host

@@ -11,8 +11,15 @@
 
 namespace host {
 
+using AlphaKindExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t);
+using RowAlphaExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::int32_t);
+
+// The eleven exports, and the alpha extension's two when the DLL has them (an older one does
+// not: its pictures then have no alpha).
 struct Library {
     PlugIn exports;
+    AlphaKindExport getAlphaKind = nullptr;
+    RowAlphaExport getRowAlpha = nullptr;
 };
 
 void LibraryRelease::operator()(Library* library) const {
@@ -68,6 +75,8 @@ Library* load(std::string& problem) {
         LibraryRelease()(library);
         return nullptr;
     }
+    library->exports.find(library->getAlphaKind, "IDP_GetAlphaKind");
+    library->exports.find(library->getRowAlpha, "IDP_GetRowAlpha");
     library->exports.init(0);
     return library;
 }
@@ -94,6 +103,30 @@ std::vector<FormatDescription> formats(const Library& library) {
                          extensionList(ptr<const char>(get32(format, 56)), 1024)});
     }
     return found;
+}
+
+std::string path(const Library& library) {
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length = GetModuleFileNameW(library.exports.module, path.data(), MAX_PATH);
+    path.resize(length < MAX_PATH ? length : 0);
+    return narrow(path);
+}
+
+std::string version(const Library& library) {
+    const std::wstring file = widen(path(library));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    std::vector<std::uint8_t> block(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (size == 0 || !GetFileVersionInfoW(file.c_str(), 0, size, block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) ||
+        fixedSize < sizeof *fixed)
+        return {};
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
 }
 
 void showAbout(const Library& library, void* window) {
@@ -175,6 +208,19 @@ std::int32_t stepRow(const Library& library, std::uintptr_t handle, const std::u
 
 void stopRows(const Library& library, std::uintptr_t handle) {
     library.exports.pageDecodeStop(std::uint32_t(handle));
+}
+
+std::int32_t alphaKind(const Library& library, std::uintptr_t handle) {
+    std::int32_t kind = kAlphaNone;
+    if (library.getAlphaKind == nullptr || library.getRowAlpha == nullptr ||
+        library.getAlphaKind(std::uint32_t(handle), addr(&kind)) != kOk)
+        return kAlphaNone;
+    return kind;
+}
+
+std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,
+                      std::int32_t room) {
+    return library.getRowAlpha(std::uint32_t(handle), addr(alpha), room);
 }
 
 } // namespace calls

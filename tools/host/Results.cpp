@@ -1,5 +1,7 @@
 #include "tools/host/Results.h"
 
+#include <algorithm>
+
 #include "tools/host/ChunkSummary.h"
 
 namespace host {
@@ -55,6 +57,12 @@ std::string openFailure(std::int32_t code, const IffSummary& summary) {
     }
     if (!summary.problem.empty())
         return withName("damaged file: " + summary.problem, code);
+    const bool hasBody = std::any_of(summary.chunks.begin(), summary.chunks.end(),
+                                     [](const ChunkEntry& c) { return c.id == "BODY"; });
+    if (summary.bmhd && !hasBody)
+        return withName("damaged file: the " + summary.group + " " + summary.type +
+                            " has no BODY chunk, which holds the pixels",
+                        code);
     return withName("not a picture Quorvane reads: " + summary.group + " " + summary.type, code);
 }
 

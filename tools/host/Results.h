@@ -16,6 +16,11 @@ constexpr std::int32_t kBadData = -7;
 constexpr std::int32_t kNoPage = -9;
 constexpr std::int32_t kAborted = -11;
 
+// How a picture's colours relate to its alpha (IDP_GetAlphaKind).
+constexpr std::int32_t kAlphaNone = 0;
+constexpr std::int32_t kAlphaStraight = 1;
+constexpr std::int32_t kAlphaPremultiplied = 2;
+
 // "IDP_ERR_READ" for -5; "result -3" for a code the plug-in does not publish.
 std::string resultName(std::int32_t code);
 

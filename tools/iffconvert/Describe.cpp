@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/host/PictureKind.h"
+#include "tools/host/PixelShape.h"
 #include "tools/host/Results.h"
 
 namespace convert {
@@ -68,24 +70,69 @@ std::string chunkList(const std::vector<host::ChunkEntry>& chunks, std::size_t& 
     return out;
 }
 
+// A labelled line; the lines of a text of several under one another.
 void line(std::string& out, const char* label, const std::string& text) {
     char head[32];
     std::snprintf(head, sizeof head, "  %-13s", label);
-    out += head + text + "\n";
+    out += head;
+    for (const char c : text)
+        out += c == '\n' ? std::string("\n") + std::string(15, ' ') : std::string(1, c);
+    out += "\n";
 }
 
-std::string aspectText(std::uint8_t x, std::uint8_t y) {
-    return std::to_string(x) + ":" + std::to_string(y) + (x == 0 || y == 0 ? " (unknown)" : "");
+std::string alphaName(std::int32_t kind) {
+    return kind == host::kAlphaStraight        ? "straight"
+           : kind == host::kAlphaPremultiplied ? "premultiplied"
+                                               : "none";
+}
+
+// Channels the plug-in delivers: one for indexed pictures, three for RGB, one more for alpha.
+int channels(const Description& d) {
+    const int colour = d.facts.colourKind == 4 ? 1 : 3;
+    return colour + (d.alphaKind != host::kAlphaNone ? 1 : 0);
 }
 
 std::string plugInText(const Description& d) {
     if (!d.opened)
         return "does not open it (" + host::resultName(d.answer) + ")";
     const host::Facts& f = d.facts;
+    const std::string alpha =
+        d.alphaKind == host::kAlphaNone ? "no alpha" : alphaName(d.alphaKind) + " alpha";
     return host::colourKindName(f.colourKind) + ", " + std::to_string(f.bitsPerSample) +
-           " bits per sample, " + std::to_string(f.samplesPerPixel) + " sample" +
-           (f.samplesPerPixel == 1 ? "" : "s") + " per pixel, " + std::to_string(f.pages) +
-           " page" + (f.pages == 1 ? "" : "s");
+           " bits per sample, " + std::to_string(channels(d)) + " channel" +
+           (channels(d) == 1 ? "" : "s") + ", " + alpha + ", " + std::to_string(f.pages) + " page" +
+           (f.pages == 1 ? "" : "s");
+}
+
+std::string shapeText(const host::PixelShape& shape) {
+    if (!shape.known)
+        return "unknown (square assumed)";
+    std::string text = std::to_string(shape.aspect.x) + ":" + std::to_string(shape.aspect.y);
+    if (shape.dpi)
+        text +=
+            " (" + std::to_string(shape.dpi->x) + " x " + std::to_string(shape.dpi->y) + " dpi)";
+    return text;
+}
+
+// The metadata as labelled lines: ("title", text) ...
+std::vector<std::pair<const char*, std::string>> metadataFields(const host::Metadata& m) {
+    std::vector<std::pair<const char*, std::string>> fields;
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"title", &m.title},         {"author", &m.author},
+        {"copyright", &m.copyright}, {"description", &m.description},
+        {"comment", &m.comment},     {"date", &m.date},
+        {"software", &m.software}};
+    for (const auto& [label, value] : texts)
+        if (!value->empty())
+            fields.emplace_back(label, *value);
+    if (!m.exif.empty())
+        fields.emplace_back("exif", std::to_string(m.exif.size()) + " bytes");
+    if (!m.xmp.empty())
+        fields.emplace_back("xmp", std::to_string(m.xmp.size()) + " bytes");
+    if (!m.icc.empty())
+        fields.emplace_back("icc profile", std::to_string(m.icc.size()) + " bytes" +
+                                               (m.iccName.empty() ? "" : ", " + m.iccName));
+    return fields;
 }
 
 void bitmapLines(std::string& out, const host::BitmapHeader& b,
@@ -93,19 +140,16 @@ void bitmapLines(std::string& out, const host::BitmapHeader& b,
     line(out, "planes", std::to_string(b.planes));
     if (colours)
         line(out, "colours", std::to_string(*colours) + " in the colour map");
-    line(out, "compression", host::compressionName(b.compression));
     std::string masking = host::maskingName(b.masking);
     if (b.masking == 2 || b.masking == 3)
         masking += ", colour " + std::to_string(b.transparentColour);
     line(out, "masking", masking);
-    line(out, "aspect", aspectText(b.xAspect, b.yAspect));
 }
 
 void tileLines(std::string& out, const host::TileHeader& t) {
     line(out, "tiles",
          std::to_string(t.tiles) + ", " + std::to_string(t.bytesPerChannel == 0 ? 1 : 2) +
              "-byte channels, flags " + hex32(t.flags));
-    line(out, "compression", host::tileCompressionName(t.compression));
 }
 
 } // namespace
@@ -124,7 +168,13 @@ std::string infoText(const Description& d) {
         return out;
     }
     line(out, "kind",
-         s.kind() + " (" + s.group + " " + s.type + ", " + std::to_string(s.fileSize) + " bytes)");
+         host::kindName(s) + " (" + s.group + " " + s.type + ", " + std::to_string(s.fileSize) +
+             " bytes)");
+    if (const std::uint32_t depth = host::storedDepth(s); depth != 0)
+        line(out, "depth", std::to_string(depth) + " bits a pixel as stored");
+    if (const std::string compression = host::compressionText(s); !compression.empty())
+        line(out, "compression", compression);
+    line(out, "pixel shape", shapeText(host::pixelShape(s)));
     if (s.bmhd)
         bitmapLines(out, *s.bmhd, s.cmapColours);
     else if (s.cmapColours)
@@ -136,6 +186,8 @@ std::string infoText(const Description& d) {
         line(out, "display", "CAMG " + hex32(*s.camg) + (modes.empty() ? "" : " (" + modes + ")"));
     }
     line(out, "plug-in", plugInText(d));
+    for (const auto& [label, value] : metadataFields(s.metadata))
+        line(out, label, value);
     std::size_t i = 0;
     line(out, "chunks", chunkList(s.chunks, i, 0) + (s.chunksCapped ? ", ..." : ""));
     if (s.trailingBytes != 0)
@@ -176,7 +228,6 @@ void chunksJson(Json& json, const std::vector<host::ChunkEntry>& chunks, std::si
 
 void bitmapJson(Json& json, const host::BitmapHeader& b) {
     json.key("planes").number(b.planes);
-    json.key("compression").string(host::compressionName(b.compression));
     json.key("compressionCode").number(b.compression);
     json.key("masking").string(host::maskingName(b.masking));
     json.key("maskingCode").number(b.masking);
@@ -188,7 +239,6 @@ void bitmapJson(Json& json, const host::BitmapHeader& b) {
 }
 
 void tileJson(Json& json, const host::TileHeader& t) {
-    json.key("compression").string(host::tileCompressionName(t.compression));
     json.key("compressionCode").number(t.compression);
     json.key("tiles").number(t.tiles).key("tileFlags").number(t.flags);
     json.key("bytesPerChannel").number(t.bytesPerChannel == 0 ? 1 : 2);
@@ -218,6 +268,26 @@ void addJson(Json& json, const Description& d) {
     if (!s.iff)
         return void(json.endObject());
     json.key("group").string(s.group).key("kind").string(s.kind());
+    json.key("kindName").string(host::kindName(s));
+    optionalNumber(json, "depth", host::storedDepth(s) != 0, host::storedDepth(s));
+    json.key("compression");
+    if (const std::string compression = host::compressionText(s); compression.empty())
+        json.null();
+    else
+        json.string(compression);
+    const host::PixelShape shape = host::pixelShape(s);
+    json.key("pixelShape").beginObject().key("known").boolean(shape.known);
+    json.key("x").number(shape.aspect.x).key("y").number(shape.aspect.y);
+    json.key("dpi");
+    if (shape.dpi)
+        json.beginObject().key("x").number(shape.dpi->x).key("y").number(shape.dpi->y).endObject();
+    else
+        json.null();
+    json.endObject();
+    json.key("metadata").beginObject();
+    for (const auto& [label, value] : metadataFields(s.metadata))
+        json.key(label).string(value);
+    json.endObject();
     json.key("declaredBytes").number(s.declaredSize);
     if (s.bmhd)
         bitmapJson(json, *s.bmhd);
@@ -234,6 +304,8 @@ void addJson(Json& json, const Description& d) {
         json.beginObject().key("colourKind").string(host::colourKindName(d.facts.colourKind));
         json.key("bitsPerSample").number(d.facts.bitsPerSample);
         json.key("samplesPerPixel").number(d.facts.samplesPerPixel);
+        json.key("channels").number(channels(d));
+        json.key("alpha").string(alphaName(d.alphaKind));
         json.key("pages").number(d.facts.pages).endObject();
     } else {
         json.beginObject().key("answer").string(host::resultName(d.answer)).endObject();

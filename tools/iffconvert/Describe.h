@@ -18,6 +18,7 @@ struct Description {
     bool opened = false;     // the plug-in opened it and described it
     std::int32_t answer = 0; // the plug-in's answer when it did not
     host::Facts facts;
+    std::int32_t alphaKind = 0; // IDP_GetAlphaKind's answer, once opened
 };
 
 // The readable block, one line a fact, starting with the file's name.

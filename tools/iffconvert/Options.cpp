@@ -20,6 +20,15 @@ const char* const kUsage =
     "      --rows           decode row by row (IDP_PageDecodeStep) instead of the whole page\n"
     "      --feed N         hand the plug-in N more bytes at each request, as a slow\n"
     "                       download does, instead of the whole file at once\n"
+    "      --square-pixels  resample the picture so that its pixels are square, the short\n"
+    "                       side of each stretched up; by default the PNG says the pixels'\n"
+    "                       shape (pHYs) and keeps them as they are\n"
+    "      --partial        when a picture is damaged, still write the rows decoded before\n"
+    "                       the damage (the failure is reported all the same)\n"
+    "  -n, --no-clobber     leave an output file that exists as it is\n"
+    "  -r, --recursive      convert the pictures in the folders named, and in theirs; with -o\n"
+    "                       the folders are repeated inside FOLDER\n"
+    "  -j, --jobs N         convert N pictures at once (default 1)\n"
     "  -q, --quiet          no progress bar and no summary; failures are still reported\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the versions of iffconvert and the plug-in and exit\n"
@@ -128,6 +137,10 @@ class Reader {
                 else
                     fail("unknown format '" + text + "': use png or bmp");
             }
+        } else if (option == "-j" || option == "--jobs") {
+            if (value(option, joined, text) && (!parseCount(text, o.threads) || o.threads > 64))
+                fail(option + " needs a number of pictures at once from 1 to 64, not '" + text +
+                     "'");
         } else if (option == "--feed") {
             if (value(option, joined, text) && !parseCount(text, o.feed))
                 fail("--feed needs a whole number of bytes from 1 to 4294967295, not '" + text +
@@ -152,6 +165,14 @@ class Reader {
             o.rows = true;
         else if (option == "-q" || option == "--quiet")
             o.quiet = true;
+        else if (option == "--square-pixels")
+            o.squarePixels = true;
+        else if (option == "--partial")
+            o.partial = true;
+        else if (option == "-n" || option == "--no-clobber")
+            o.noClobber = true;
+        else if (option == "-r" || option == "--recursive")
+            o.recursive = true;
         else
             return false;
         return true;
@@ -172,7 +193,7 @@ class Reader {
     void shortOptions(const std::string& a) {
         for (std::size_t i = 1; i < a.size() && parsed_.error.empty(); ++i) {
             const std::string option = std::string("-") + a[i];
-            if (option == "-o" || option == "-f") {
+            if (option == "-o" || option == "-f" || option == "-j") {
                 const std::string rest = a.substr(i + 1);
                 withValue(option, rest.empty() ? nullptr : &rest);
                 return;
@@ -188,9 +209,10 @@ class Reader {
         if (o.task == Task::Help || o.task == Task::Version)
             return;
         if (describing) {
-            if (!o.folder.empty() || o.format != Format::FromName || o.rows)
+            if (!o.folder.empty() || o.format != Format::FromName || o.rows || o.squarePixels ||
+                o.partial || o.noClobber)
                 fail("--info and --json describe pictures and write no files; leave out -o, "
-                     "--format and --rows");
+                     "--format, --rows and the options about output");
             else if (o.pictures.empty())
                 fail("name at least one picture to describe");
             return;
@@ -202,8 +224,9 @@ class Reader {
                 o.format = Format::Png;
             return;
         }
-        if (o.pictures.size() > 2)
-            fail("several pictures need an output folder: -o FOLDER");
+        if (o.pictures.size() > 2 || (o.recursive && !o.pictures.empty()))
+            fail(o.recursive ? "-r needs an output folder: -o FOLDER"
+                             : "several pictures need an output folder: -o FOLDER");
         else if (o.pictures.size() < 2)
             fail(o.pictures.empty() ? "name a picture and the file to write"
                                     : "name the file to write, or a folder with -o FOLDER");

@@ -16,8 +16,13 @@ struct Options {
     std::uint32_t feed = 0; // bytes granted a request; 0 the whole file at once
     Format format = Format::FromName;
     bool quiet = false;
-    std::string folder; // -o DIR; empty when an output file is named
-    std::string output; // PICTURE OUT: the output file
+    bool squarePixels = false; // resample so that each pixel is square
+    bool partial = false;      // write the rows a damaged picture had before the damage
+    bool noClobber = false;    // leave files that exist as they are
+    bool recursive = false;    // folders among the pictures stand for the pictures inside
+    std::uint32_t threads = 1; // pictures converted at once
+    std::string folder;        // -o DIR; empty when an output file is named
+    std::string output;        // PICTURE OUT: the output file
     std::vector<std::string> pictures;
 };
 

@@ -42,8 +42,10 @@ bool write(png_structp png, png_infop info, const PngPicture& picture,
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth,
-                 picture.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 picture.indexed ? PNG_COLOR_TYPE_PALETTE
+                 : picture.alpha ? PNG_COLOR_TYPE_RGB_ALPHA
+                                 : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (picture.indexed)
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
     png_write_info(png, info);

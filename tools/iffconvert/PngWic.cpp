@@ -32,7 +32,7 @@ struct ComApartment {
 
 const WICPixelFormatGUID& formatOf(const PngPicture& picture) {
     if (!picture.indexed)
-        return GUID_WICPixelFormat24bppBGR;
+        return picture.alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     switch (picture.bitDepth) {
     case 1:
         return GUID_WICPixelFormat1bppIndexed;

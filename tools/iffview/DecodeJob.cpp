@@ -70,16 +70,20 @@ void DecodeJob::decode() {
         failure_ = host::decodeFailure(answer);
         return;
     }
+    rowByRow_ = settings_.feed != 0 || picture.alphaKind() != host::kAlphaNone;
     opened_.store(true, std::memory_order_release);
     post(kJobOpened);
 
     host::Outcome outcome;
     if (rowByRow()) {
-        outcome = picture.decodeRows(page_, [this](std::int32_t rows) {
-            rowsReady_.store(rows, std::memory_order_release);
-            nudge();
-            return !pause();
-        });
+        outcome = picture.decodeRows(
+            page_,
+            [this](std::int32_t rows) {
+                rowsReady_.store(rows, std::memory_order_release);
+                nudge();
+                return !pause();
+            },
+            true);
     } else {
         outcome = picture.decodePage(page_, [this](std::int32_t done, std::int32_t) {
             rowsReached_.store(done);

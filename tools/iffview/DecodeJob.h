@@ -38,7 +38,9 @@ class DecodeJob {
     void cancel();
     // Waits for the thread to end, as it does after posting kJobFinished.
     void finish();
-    bool rowByRow() const { return settings_.feed != 0; }
+    // Row by row when the bytes arrive slowly, and for pictures with alpha, which only that way
+    // gives; known once kJobOpened is posted.
+    bool rowByRow() const { return rowByRow_; }
 
     // After kJobOpened: whether the plug-in opened the picture, and what is known of it.
     bool opened() const { return opened_.load(std::memory_order_acquire); }
@@ -80,6 +82,7 @@ class DecodeJob {
     host::Page page_;
     std::string failure_;
     bool cancelled_ = false;
+    bool rowByRow_ = false;
     std::thread thread_;
 };
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "tools/host/Page.h"
 #include "tools/iffview/Layout.h"
@@ -29,8 +30,11 @@ class Display {
     Extent size() const { return size_; }
     std::int32_t rowsShown() const { return rowsShown_; }
 
-    // Copies rows from rowsShown() up to `rows` of `page`; the rows it took, from the top.
-    std::int32_t take(const host::Page& page, std::int32_t rows);
+    // Copies rows from rowsShown() up to `rows` of `page`; the rows it took, from the top. Where
+    // the page has alpha, or pixels of palette entry `transparentIndex`, a checkerboard shows
+    // through.
+    std::int32_t take(const host::Page& page, std::int32_t rows,
+                      std::optional<std::uint32_t> transparentIndex);
 
     // Draws the picture into `box` (view coordinates) of `dc`, clipped to `view`.
     void draw(HDC dc, const Box& box, Extent view) const;

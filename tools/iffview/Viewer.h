@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tools/host/LoadedPlugIn.h"
+#include "tools/host/PixelShape.h"
 #include "tools/iffview/DecodeJob.h"
 #include "tools/iffview/Display.h"
 #include "tools/iffview/Layout.h"
@@ -29,6 +31,12 @@ struct Viewer {
     std::wstring message; // shown in the view when there is no picture
     Zoom zoom = Zoom::Fit;
     Extent scroll;
+    host::PixelShape shape;    // of the picture on show, from its chunks
+    bool squarePixels = false; // View > Square Pixels: the shape ignored
+    std::optional<std::uint32_t> transparentIndex;
+    host::IffSummary summary; // of the picture on show, for its properties
+    host::Facts facts;
+    std::wstring help; // the text Help > Viewer Help shows
 };
 
 // Registers the class and makes the main window, menu, status bar and progress bar.

@@ -8,10 +8,13 @@
 
 #define ID_FILE_OPEN 1001
 #define ID_FILE_EXIT 1002
+#define ID_FILE_PROPERTIES 1003
 #define ID_VIEW_FIT 1101
 #define ID_VIEW_ACTUAL 1102
 #define ID_VIEW_DOUBLE 1103
+#define ID_VIEW_SQUARE 1104
 #define ID_HELP_ABOUT 1201
+#define ID_HELP_VIEWER 1202
 #define ID_DECODE_CANCEL 1301
 
 // The viewer's window class, and the parts of its status bar.

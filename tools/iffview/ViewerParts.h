@@ -18,6 +18,9 @@ constexpr int kLineScroll = 32;
 
 // The client area above the status bar, and the picture in it.
 Extent viewExtent(const Viewer& v);
+// The picture's size at scale 1: its pixels stretched to their shape unless square pixels are
+// asked for.
+Extent shapedPicture(const Viewer& v);
 double shownScale(const Viewer& v);
 Box pictureBox(const Viewer& v);
 // The scroll bars, the zoom in the status bar and the whole view brought up to date.
@@ -40,6 +43,8 @@ void layoutStatus(const Viewer& v);
 void setStatus(const Viewer& v, int part, const std::wstring& text);
 void showZoom(const Viewer& v);
 void showProgress(const Viewer& v, bool shown, std::int32_t total);
+// The picture's properties as lines of text: what the chunks say, then what the plug-in does.
+std::wstring propertiesText(const Viewer& v);
 // One line for the status bar: "320 × 200 · ILBM · 5 planes · 32 colours".
 std::wstring pictureLine(const host::IffSummary& s, const host::Facts& f);
 

@@ -23,10 +23,18 @@ Extent viewExtent(const Viewer& v) {
     return {client.right, std::max(0L, client.bottom - statusHeight(v))};
 }
 
-double shownScale(const Viewer& v) { return scaleFor(v.zoom, v.display.size(), viewExtent(v)); }
+Extent shapedPicture(const Viewer& v) {
+    const Extent size = v.display.size();
+    if (v.squarePixels)
+        return size;
+    return {int(std::lround(size.width * v.shape.stretchX())),
+            int(std::lround(size.height * v.shape.stretchY()))};
+}
+
+double shownScale(const Viewer& v) { return scaleFor(v.zoom, shapedPicture(v), viewExtent(v)); }
 
 Box pictureBox(const Viewer& v) {
-    return place(v.display.size(), shownScale(v), viewExtent(v), v.scroll);
+    return place(shapedPicture(v), shownScale(v), viewExtent(v), v.scroll);
 }
 
 void updateScrollBars(Viewer& v) {
@@ -84,10 +92,11 @@ void fitWindowTo(Viewer& v, Extent picture) {
 
 void showRows(Viewer& v, const host::Page& page, std::int32_t rows) {
     const std::int32_t first = v.display.rowsShown();
-    if (v.display.take(page, rows) == 0)
+    if (v.display.take(page, rows, v.transparentIndex) == 0)
         return;
     const Box box = pictureBox(v);
-    const double scale = shownScale(v);
+    // Rows of the picture to rows of the view.
+    const double scale = double(box.height) / std::max(1, v.display.size().height);
     RECT band{box.x, box.y + int(std::floor(first * scale)), box.x + box.width,
               box.y + int(std::ceil(v.display.rowsShown() * scale)) + 1};
     InvalidateRect(v.window, &band, FALSE);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "tools/host/PictureNames.h"
 #include "tools/host/Platform.h"
 #include "tools/host/Win32Text.h"
+#include "tools/iffview/TextWindow.h"
 #include "tools/iffview/ViewerIds.h"
 #include "tools/iffview/ViewerParts.h"
 
@@ -40,11 +42,15 @@ void onJobOpened(Viewer& v) {
         v.job->cancel();
         return;
     }
+    v.summary = job.summary();
+    v.facts = f;
+    v.shape = host::pixelShape(job.summary());
+    v.transparentIndex = host::transparentIndex(job.summary());
     setStatus(v, STATUS_PART_PICTURE, pictureLine(job.summary(), f));
     setStatus(v, STATUS_PART_STATE, job.rowByRow() ? L"Arriving\u2026" : L"Decoding\u2026");
     showProgress(v, true, f.height);
     v.scroll = {};
-    fitWindowTo(v, {f.width, f.height});
+    fitWindowTo(v, shapedPicture(v));
     refresh(v);
 }
 
@@ -82,16 +88,24 @@ void onJobFinished(Viewer& v) {
     refresh(v);
 }
 
+// The names pictures go by, grouped; extensions the plug-in declares that the list lacks join
+// the first group.
 std::wstring openFilter(const Viewer& v) {
-    std::wstring filter;
-    for (const host::FormatDescription& format : v.plugIn->formats()) {
-        std::wstring patterns;
+    std::vector<host::NameGroup> groups = host::pictureNameGroups();
+    std::vector<std::string> declared;
+    for (const host::FormatDescription& format : v.plugIn->formats())
         for (const std::string& extension : format.extensions)
+            if (!host::isPictureName("." + extension))
+                declared.push_back(extension);
+    std::wstring filter;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::wstring patterns;
+        for (const char* extension : groups[g].extensions)
             patterns += (patterns.empty() ? L"*." : L";*.") + host::widen(extension);
-        if (patterns.empty())
-            continue;
+        for (std::size_t i = 0; g == 0 && i < declared.size(); ++i)
+            patterns += L";*." + host::widen(declared[i]);
         filter +=
-            host::widen(format.description) + L" (" + patterns + L")" + L'\0' + patterns + L'\0';
+            host::widen(groups[g].description) + L" (" + patterns + L")" + L'\0' + patterns + L'\0';
     }
     filter += std::wstring(L"All files (*.*)") + L'\0' + L"*.*" + L'\0';
     return filter;
@@ -131,6 +145,19 @@ void command(Viewer& v, int id) {
         return setZoom(v, Zoom::Actual);
     case ID_VIEW_DOUBLE:
         return setZoom(v, Zoom::Double);
+    case ID_VIEW_SQUARE:
+        v.squarePixels = !v.squarePixels;
+        return setZoom(v, v.zoom);
+    case ID_FILE_PROPERTIES:
+        if (!v.display.empty())
+            showTextWindow(v.instance, v.window, v.fileName + L" \u2013 Properties",
+                           propertiesText(v));
+        return;
+    case ID_HELP_VIEWER:
+        showTextWindow(v.instance, v.window, L"Quorvane Viewer Help",
+                       v.help + L"\nQuorvane Viewer " + host::widen(QUORVANE_VERSION) +
+                           L"\nPlug-in: " + host::widen(v.plugIn->identity()) + L"\n");
+        return;
     case ID_HELP_ABOUT:
         return v.plugIn->showAbout(v.window);
     case ID_DECODE_CANCEL:
@@ -147,6 +174,7 @@ void menuOpening(const Viewer& v, HMENU menu) {
                          : v.zoom == Zoom::Actual ? ID_VIEW_ACTUAL
                                                   : ID_VIEW_DOUBLE;
     CheckMenuRadioItem(menu, ID_VIEW_FIT, ID_VIEW_DOUBLE, UINT(zoomItem), MF_BYCOMMAND);
+    CheckMenuItem(menu, ID_VIEW_SQUARE, v.squarePixels ? MF_CHECKED : MF_UNCHECKED);
     EnableMenuItem(menu, ID_DECODE_CANCEL, v.job != nullptr ? MF_ENABLED : MF_GRAYED);
 }
 

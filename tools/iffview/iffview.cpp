@@ -13,16 +13,28 @@
 
 #include "tools/host/Platform.h"
 #include "tools/host/Win32Text.h"
+#include "tools/iffview/TextWindow.h"
 #include "tools/iffview/Viewer.h"
 #include "tools/iffview/ViewerIds.h"
 
 namespace {
 
 constexpr wchar_t kUsage[] =
-    L"Usage: iffview [--feed N] [--delay MS] [PICTURE]\n\n"
-    L"--feed N\tthe plug-in gets N more bytes at each request, as from a slow download, and "
-    L"the picture is decoded and shown row by row\n"
-    L"--delay MS\twait MS milliseconds before each row, to watch a decode (Escape cancels it)";
+    L"Usage: iffview [--feed N] [--delay MS] [PICTURE]\n"
+    L"\n"
+    L"  --feed N     the plug-in gets N more bytes at each request, as from a slow\n"
+    L"               download, and the picture is decoded and shown row by row\n"
+    L"  --delay MS   wait MS milliseconds before each row, to watch a decode\n"
+    L"\n"
+    L"Keys:\n"
+    L"  Ctrl+O       open a picture (or drop one on the window)\n"
+    L"  Alt+Enter    the picture's properties: kind, shape, what it says of itself\n"
+    L"  F  1  2      fit to the window, actual size, double size\n"
+    L"  S            square pixels, instead of the shape the picture was drawn for\n"
+    L"  Esc          cancel a decode, keeping the rows decoded\n"
+    L"  F1           about the plug-in\n"
+    L"\n"
+    L"Transparent parts of a picture show over a grey checkerboard.\n";
 
 struct CommandLine {
     viewer::JobSettings settings;
@@ -72,8 +84,8 @@ CommandLine readCommandLine() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     const CommandLine line = readCommandLine();
     if (line.help || !line.error.empty()) {
-        MessageBoxW(nullptr, (line.error + (line.error.empty() ? L"" : L"\n\n") + kUsage).c_str(),
-                    L"Quorvane Viewer", line.help ? MB_ICONINFORMATION : MB_ICONERROR);
+        viewer::runTextWindow(instance, L"Quorvane Viewer Help",
+                              line.error + (line.error.empty() ? L"" : L"\n\n") + kUsage);
         return line.help ? 0 : 2;
     }
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
@@ -90,6 +102,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     v.instance = instance;
     v.plugIn = &plugIn;
     v.settings = line.settings;
+    v.help = kUsage;
     if (viewer::createViewerWindow(v, show) == nullptr)
         return 1;
     if (!line.picture.empty())
@@ -98,7 +111,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     HACCEL keys = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_VIEWER_KEYS));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (TranslateAcceleratorW(v.window, keys, &message))
+        if (viewer::closesTextWindow(message) || TranslateAcceleratorW(v.window, keys, &message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
