@@ -18,7 +18,8 @@ struct Pixels {
     std::vector<std::uint8_t> bytes;
 };
 
-enum class Colour { Indexed, HalfBrite, Ham, TrueColour };
+// Direct: red, green and blue of a third of the planes each, lowest plane first.
+enum class Colour { Indexed, HalfBrite, Ham, TrueColour, Direct };
 
 // One way a kind stores its pixels: the name the table prints, and the code its header gives
 // (the compression, or for CD-i the image model).
@@ -68,11 +69,13 @@ inline const Kind kKinds[] = {
     {"HAM6", "ILBM", bitplanes, 6, Colour::Ham, {kPlain, kByteRun1}},
     {"HAM8", "ILBM", bitplanes, 8, Colour::Ham, {kPlain, kByteRun1}},
     {"24 planes", "ILBM", bitplanes, 24, Colour::TrueColour, {kPlain, kByteRun1}},
+    {"27 planes", "ILBM", bitplanes, 27, Colour::Direct, {kPlain, kByteRun1}},
     {"PBM", "PBM ", bitplanes, 8, Colour::Indexed, {kPlain, kByteRun1}},
     {"ACBM 8 planes", "ACBM", contiguousPlanes, 8, Colour::Indexed, {kPlain}},
     {"RGBN", "RGBN", runRecords, 13, Colour::TrueColour, {{"run records", 4}}},
     {"RGB8", "RGB8", runRecords, 25, Colour::TrueColour, {{"run records", 4}}},
     {"DEEP RGBA", "DEEP", deepPixels, 32, Colour::TrueColour, {kPlain, {"runs", 1}, {"TVDC", 5}}},
+    {"DEEP grey", "DEEP", deepPixels, 8, Colour::TrueColour, {kPlain, {"runs", 1}, {"TVDC", 5}}},
     {"TVPaint", "TVPP", deepPixels, 32, Colour::TrueColour, {{"runs", 1}}},
     {"Maya RGB", "CIMG", mayaTiles, 24, Colour::TrueColour, {{"raw", 0}, {"RLE", 1}}},
     {"Maya RGBA", "CIMG", mayaTiles, 32, Colour::TrueColour, {{"raw", 0}, {"RLE", 1}}},

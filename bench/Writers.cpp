@@ -56,6 +56,20 @@ std::vector<std::uint32_t> pixelValues(const Kind& kind, int width, int height,
         }
         return values;
     }
+    if (kind.colour == Colour::Direct) {
+        // Each 8-bit component widened to a third of the planes by repeating its bits.
+        const int bits = kind.planes / 3;
+        const auto widened = [bits](std::uint32_t c) {
+            return bits <= 8 ? c >> (8 - bits) : (c << (bits - 8) | c >> (16 - bits));
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Rgb c = scene(x, y, width, height);
+                values[std::size_t(y) * width + x] =
+                    widened(c.r) | widened(c.g) << bits | widened(c.b) << (2 * bits);
+            }
+        return values;
+    }
     if (kind.colour == Colour::TrueColour) {
         iff::Random noise(5);
         for (int y = 0; y < height; ++y)
@@ -81,6 +95,17 @@ std::vector<std::uint32_t> pixelValues(const Kind& kind, int width, int height,
 Pixels shownValues(const Kind& kind, int size, const std::vector<std::uint32_t>& values) {
     if (kind.colour == Colour::Ham)
         return {};
+    if (kind.colour == Colour::Direct) {
+        const int bits = kind.planes / 3;
+        const std::uint32_t most = (1u << bits) - 1u;
+        const auto shown = [&](std::uint32_t v) {
+            return std::uint8_t(((v & most) * 255u + most / 2) / most);
+        };
+        Pixels out{true, size, size, {}};
+        for (std::uint32_t v : values)
+            out.bytes.insert(out.bytes.end(), {shown(v), shown(v >> bits), shown(v >> (2 * bits))});
+        return out;
+    }
     if (kind.colour != Colour::TrueColour)
         return indices(size, values);
     Pixels out{true, size, size, {}};
@@ -410,9 +435,16 @@ Made runRecords(const Kind& kind, const Packing& packing, int size) {
 // premultiplied alpha first, after the chunks TVPaint writes.
 Made deepPixels(const Kind& kind, const Packing& packing, int size) {
     const bool project = std::string(kind.group) == "TVPP";
-    const std::vector<iff::Element> elements = project ? truecolour::argb8() : truecolour::rgba8();
+    const bool grey = kind.planes == 8; // one element, shown as grey
+    const std::vector<iff::Element> elements =
+        project ? truecolour::argb8()
+        : grey  ? std::vector<iff::Element>{{truecolour::kRed, 8}}
+                : truecolour::rgba8();
     std::vector<iff::Rgb> colours = trueColourScene(size);
     const Bytes data = deepBody(elements, packing.code, size, colours);
+    if (grey)
+        for (iff::Rgb& c : colours)
+            c.g = c.b = c.r;
     truecolour::Recipe recipe{kind.group, size, size, packing.code, elements};
     std::vector<Bytes> chunks;
     if (project) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DeepLayoutPictures.h"
 #include "tests/support/IffBuilder.h"
-#include "tests/support/TrueColourPictures.h"
 #include "tests/support/LinePalettePictures.h"
+#include "tests/support/TrueColourPictures.h"
+#include "tests/support/WidePlanePictures.h"
 
 namespace seeds {
 
@@ -247,6 +249,20 @@ inline std::vector<Picture> pictures() {
     all.push_back({"deep48-rle", deep(10, 3, 48, 0, true, 56)});
     all.push_back({"deep64", deep(4, 2, 64, 0, false, 57)});
     all.push_back({"planes12", picture({6, 2, 12}, {}, 58)});
+    for (const truecolour::Picture& p : wideplanes::catalogue())
+        all.push_back({"wide-" + p.name, p.file});
+    for (const truecolour::Picture& p : deeplayouts::catalogue())
+        all.push_back({p.name, p.file});
+    using WS = wideplanes::Storage;
+    std::uint32_t seed = 60;
+    for (const wideplanes::Layout& l : wideplanes::layouts())
+        if (l.name == "dcol_5_6_4" || l.name == "planes12_map300" || l.name == "planes27" ||
+            l.name == "planes13_grey")
+            for (const WS storage : {WS::Acbm, WS::Vdat}) {
+                const truecolour::Picture p =
+                    wideplanes::pictureOf(l, 13, 3, storage, false, seed++);
+                all.push_back({"wide-" + p.name, p.file});
+            }
     return all;
 }
 
@@ -263,6 +279,10 @@ inline std::vector<Picture> claims() {
             {"claim-65535x65535-p1", claim(65535, 65535, 1)},
             {"claim-32768x65535-p8", claim(32768, 65535, 8)},
             {"claim-65535x1-p255", claim(65535, 1, 255)},
+            {"claim-65535x65535-p45", claim(65535, 65535, 45)},
+            {"claim-dcol-65535x32767-p15",
+             iff::form("ILBM", {iff::bmhd(65535, 32767, 15), iff::chunk("DCOL", {5, 6, 4, 0}),
+                                iff::chunk("BODY", Bytes(8, 0x5A))})},
             {"claim-acbm-65535x65535-p8",
              iff::form("ACBM", {iff::bmhd(65535, 65535, 8), iff::chunk("ABIT", Bytes(8, 0x5A))})},
             {"claim-vdat-65535x4000-p1",

@@ -98,6 +98,15 @@ struct ViewMode {
     bool ham = false;       // hold-and-modify
 };
 
+// How the planes of a bitplane picture hold colour where they are neither an index of up to 8
+// bits nor 24/32 planes of 8-bit or 48/64 of 16-bit true colour.
+enum class WidePlanes : std::int32_t {
+    None,
+    Direct, // red, green, blue of componentBits each, every component lowest plane first
+    Mapped, // 9 to 16 planes: an index into a colour map of up to 65536 entries
+    Grey,   // 9 to 16 planes without a colour map: a grey level
+};
+
 // What a bitmap header (BMHD) and CAMG say of a bitplane or chunky picture.
 struct BitmapHeader {
     std::int32_t planes = 0;      // the plane count, the mask plane not included
@@ -109,6 +118,10 @@ struct BitmapHeader {
     // Bitplane true colour: bits of each of red, green, blue (and alpha, never shown): 8 for 24
     // and 32 planes, 16 for 48 and 64; 0 for every other plane count.
     std::int32_t channelBits = 0;
+    bool dcolFound = false;        // a DCOL chunk gave the bits of red, green and blue
+    std::int32_t dcolBits[3] = {}; // as DCOL gives them
+    WidePlanes wide = WidePlanes::None;
+    std::int32_t componentBits[3] = {}; // Direct: bits of red, green and blue, 1 to 16 each
     ViewMode viewMode;
     HamMode ham = HamMode::None;
 };
@@ -119,8 +132,10 @@ struct PictureHeader {
     PageInfo info{};                       // as IDP_GetPageInfo answers it
     std::int32_t xAspect = 0, yAspect = 0; // pixel shape; 0 when unknown
 
-    // The colour map, in the host's buffer.
+    // The colour map, in the host's buffer: cmapCount of its entries, at most 256, serve every
+    // table and register; pictures of 9 to 16 planes index all cmapTotal of them.
     std::int32_t cmapCount = 0;
+    std::int32_t cmapTotal = 0;
     const std::uint8_t* cmapData = nullptr;
     std::int32_t cmapFirst = 0; // the colour-table entry of the colour map's first triple
 

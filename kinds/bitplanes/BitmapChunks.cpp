@@ -2,6 +2,7 @@
 
 #include "iff/ByteOrder.h"
 #include "kinds/bitplanes/LinePaletteChunks.h"
+#include "kinds/bitplanes/WidePlanes.h"
 
 namespace {
 
@@ -69,10 +70,12 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
 }
 
 IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (chunk.size > 768)
+    // Up to 65536 entries, for pictures of up to 16 planes; tables and registers take 256.
+    if (chunk.size > 3 * 65536)
         return IDP_ERR_BAD_DATA;
     header.cmapFirst = 0;
-    header.cmapCount = std::int32_t(chunk.size / 3);
+    header.cmapTotal = std::int32_t(chunk.size / 3);
+    header.cmapCount = header.cmapTotal < 256 ? header.cmapTotal : 256;
     header.cmapData = window.addressOf(chunk.dataStart);
     return skipChunk(window, chunk);
 }
@@ -115,8 +118,10 @@ IdpResult describeHam(PictureHeader& header) {
 
 IdpResult describeBitmap(PictureHeader& header) {
     const IdpResult described = describeHam(header);
-    if (described == IDP_OK)
+    if (described == IDP_OK) {
+        describeWidePlanes(header);
         chooseLinePalette(header);
+    }
     return described;
 }
 
@@ -135,6 +140,7 @@ constexpr ChunkHandler kHandlers[] = {
     {"BMHD", readBmhd, true},
     {"CMAP", readCmap, false},
     {"CAMG", readCamg, false},
+    {"DCOL", readDcol, false},
 };
 
 } // namespace

@@ -7,6 +7,39 @@
 #include "kinds/bitplanes/PixelKernels.h"
 #include "simd/CopyBytes.h"
 
+namespace {
+
+// A DCOL's bits: each component 1 to 16, together the colour planes.
+bool directBitsFit(const BitmapHeader& bitmap) {
+    int sum = 0;
+    for (const std::int32_t bits : bitmap.componentBits) {
+        if (bits < 1 || bits > 16)
+            return false;
+        sum += bits;
+    }
+    return sum == bitmap.planes;
+}
+
+void mergeWideRow(const PictureHeader& header, const std::uint8_t* planes, std::size_t planeRow,
+                  std::uint8_t* out) {
+    const BitmapHeader& bitmap = header.bitmap;
+    const int width = header.info.width;
+    switch (bitmap.wide) {
+    case WidePlanes::Direct:
+        mergeDirectColourRow(planes, planeRow, bitmap.componentBits, width, out);
+        break;
+    case WidePlanes::Mapped:
+        mergeMappedRow(planes, planeRow, bitmap.planes, header.cmapData, header.cmapTotal, width,
+                       out);
+        break;
+    default:
+        mergeGreyRow(planes, planeRow, bitmap.planes, width, out);
+        break;
+    }
+}
+
+} // namespace
+
 IdpResult checkBitmapHeader(const PictureHeader& header) {
     if (header.info.width < 0 || header.info.height < 0)
         return IDP_ERR_BAD_DATA;
@@ -59,14 +92,19 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
     const IdpResult checked = checkBitmapHeader(header);
     if (checked != IDP_OK)
         return checked;
-    // Above eight planes only true colour has a meaning; other counts are not guessed at.
-    if (header.bitmap.ham == HamMode::None && header.bitmap.planes > 8 &&
-        header.bitmap.channelBits == 0)
+    // Above eight planes only true colour and the wide readings have a meaning; other counts
+    // are not guessed at.
+    const BitmapHeader& bitmap = header.bitmap;
+    if (bitmap.ham == HamMode::None && bitmap.planes > 8 && bitmap.channelBits == 0 &&
+        bitmap.wide == WidePlanes::None)
+        return IDP_ERR_UNSUPPORTED;
+    if (bitmap.wide == WidePlanes::Direct && !directBitsFit(bitmap))
         return IDP_ERR_UNSUPPORTED;
     const PageInfo& info = header.info;
     const bool ownPalettes = header.linePalettes.used != LinePaletteKind::None;
     const int oddHam = oddHamPlanes(header.bitmap.ham);
-    const int planesRead = header.bitmap.ham == HamMode::Ham6   ? 6
+    const int planesRead = bitmap.wide != WidePlanes::None      ? bitmap.planes
+                           : header.bitmap.ham == HamMode::Ham6 ? 6
                            : header.bitmap.ham == HamMode::Ham8 ? 8
                            : oddHam != 0                        ? oddHam
                            : ownPalettes                        ? header.bitmap.planes
@@ -75,6 +113,8 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
     if (planesRead > header.bitmap.bodyPlanes - header.bitmap.maskPlane)
         return IDP_ERR_UNSUPPORTED;
     planBitmapOutput(header, false, plan);
+    if (bitmap.wide != WidePlanes::None) // 24-bit colour, with no table
+        plan.paletteCount = 0;
     plan.planesRead = planesRead;
     return planStoredRows(header, storedRowBytes, plan);
 }
@@ -107,6 +147,8 @@ IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeS
     else if (header_->bitmap.ham != HamMode::None)
         convertHamPlanarRow(planes, planeRow, header_->bitmap.ham == HamMode::Ham6 ? 4 : 6,
                             info.width, palette_.colours(), destination);
+    else if (header_->bitmap.wide != WidePlanes::None)
+        mergeWideRow(*header_, planes, planeRow, destination);
     else if (plan_->output.samplesPerPixel == 1)
         mergeIndexedRow(planes, planeRow, info.bitsPerSample * info.samplesPerPixel, info.width,
                         destination);

@@ -1,15 +1,17 @@
 // DEEP and TVPaint pictures: pixels of the elements DPEL lists, in its order, each pixel whole
 // bytes; stored plain, run-length coded over whole pixels in one stream for the picture (runs
 // carry on into the next row), or as TVDC delta nibbles a row and an element at a time. Red,
-// green and blue are found by their element types; alpha, straight or premultiplied, is not
-// shown: colours are given as stored, which for premultiplied alpha is the picture composited
-// over black. A TVPaint project shows its first layer, the first DBOD.
+// green and blue, or cyan, magenta, yellow and black, are found by their element types; a
+// single element of any type is grey. Alpha, straight or premultiplied, is not shown: colours
+// are given as stored, which for premultiplied alpha is the picture composited over black. A
+// TVPaint project shows its first layer, the first DBOD.
 #include <cstring>
 #include <new>
 
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/ChunkStream.h"
+#include "kinds/deep/CmykPixels.h"
 #include "kinds/deep/DeltaNibbles.h"
 #include "kinds/truecolour/RgbPixels.h"
 
@@ -24,30 +26,89 @@ enum ElementType : std::uint16_t {
     kGreen = 2,
     kBlue = 3,
     kAlpha = 4,
+    kYellow = 5,
+    kCyan = 6,
+    kMagenta = 7,
+    kBlack = 8,
     kPremultipliedAlpha = 17,
 };
 
 constexpr int kNoChannel = -1;
 
-// Where the samples of a stored pixel go: the elements' places and, for TVDC, which byte of a
-// blue-green-red pixel each element fills.
+// Ink pixels have no in-place run reader: each run is placed on its own.
+const std::uint8_t* placeRunsOneByOne(const std::uint8_t* in, const std::uint8_t*, std::uint8_t*&,
+                                      const std::uint8_t*, std::size_t, RgbOffsets) {
+    return in;
+}
+
+// Where the samples of a stored pixel go: the elements' places and, for TVDC, which line each
+// element fills (blue, green, red and alpha; or cyan, magenta, yellow and black).
 struct DeepLayout {
     std::uint32_t elementCount = 0;
     std::uint32_t sampleBytes = 0; // 1 or 2
     std::uint32_t pixelBytes = 0;
-    RgbOffsets at{};
+    RgbOffsets at{}; // a grey picture's one element is all three
+    bool inks = false;
+    InkOffsets inkAt{};
     int channel[DeepHeader::kMaxElements] = {};
 };
 
-// Reads red, green and blue once each and at most one alpha, all 8-bit or all 16-bit; answers
-// IDP_ERR_BAD_DATA for a table that is missing, does not fit its chunk or cannot describe a
-// pixel, and IDP_ERR_UNSUPPORTED for other layouts (grey, CMYK, depth buffers, mixed depths).
+// One element of any type is grey. Ink pixels: cyan, magenta, yellow and black once each, in
+// any order, 8-bit, nothing else.
+IdpResult readInks(const DeepHeader& deep, DeepLayout& layout) {
+    if (deep.elementCount != 4 || deep.elements[0].depth != 8)
+        return IDP_ERR_UNSUPPORTED;
+    bool seen[4] = {};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const DeepElement& element = deep.elements[i];
+        if (element.depth == 0)
+            return IDP_ERR_BAD_DATA;
+        if (element.depth != 8)
+            return IDP_ERR_UNSUPPORTED;
+        const int ink = element.type == kCyan      ? 0
+                        : element.type == kMagenta ? 1
+                        : element.type == kYellow  ? 2
+                        : element.type == kBlack   ? 3
+                                                   : -1;
+        if (ink < 0 || seen[ink])
+            return IDP_ERR_UNSUPPORTED;
+        seen[ink] = true;
+        layout.channel[i] = ink;
+        (ink == 0   ? layout.inkAt.cyan
+         : ink == 1 ? layout.inkAt.magenta
+         : ink == 2 ? layout.inkAt.yellow
+                    : layout.inkAt.black) = i;
+    }
+    layout.inks = true;
+    layout.elementCount = 4;
+    layout.sampleBytes = 1;
+    layout.pixelBytes = 4;
+    return IDP_OK;
+}
+
+bool isInk(std::uint16_t type) { return type >= kYellow && type <= kBlack; }
+
+// Reads red, green and blue once each and at most one alpha, all 8-bit or all 16-bit, one grey
+// element, or the four inks; answers IDP_ERR_BAD_DATA for a table that is missing, does not fit
+// its chunk or cannot describe a pixel, and IDP_ERR_UNSUPPORTED for other layouts (depth
+// buffers, mixed depths, colours and inks together).
 IdpResult readLayout(const DeepHeader& deep, DeepLayout& layout) {
     if (!deep.elementsFound || deep.elementCount == 0)
         return IDP_ERR_BAD_DATA;
     if (deep.elementCount > DeepHeader::kMaxElements)
         return IDP_ERR_UNSUPPORTED;
     const std::uint32_t depth = deep.elements[0].depth;
+    if (depth == 0)
+        return IDP_ERR_BAD_DATA;
+    if (deep.elementCount == 1) {
+        if (depth != 8 && depth != 16)
+            return IDP_ERR_UNSUPPORTED;
+        layout.elementCount = 1;
+        layout.sampleBytes = layout.pixelBytes = depth / 8;
+        return IDP_OK;
+    }
+    if (isInk(deep.elements[0].type))
+        return readInks(deep, layout);
     bool red = false, green = false, blue = false, alpha = false;
     for (std::uint32_t i = 0; i < deep.elementCount; ++i) {
         const DeepElement& element = deep.elements[i];
@@ -127,6 +188,8 @@ class DeepRows final : public RowSource {
           width_(std::uint32_t(plan.output.width)), rowBytes_(std::uint32_t(plan.storedRowBytes)) {
         readLayout(header.deep, layout_);
         reading_ = pixelReadingFor(layout_.sampleBytes, layout_.pixelBytes, layout_.at);
+        if (layout_.inks)
+            reading_.expandRuns = placeRunsOneByOne;
     }
 
     IdpResult start() override {
@@ -146,7 +209,10 @@ class DeepRows final : public RowSource {
 
   private:
     void convert(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) const {
-        reading_.gather(pixels, count, layout_.pixelBytes, layout_.at, out);
+        if (layout_.inks)
+            gatherCmyk8(pixels, count, layout_.pixelBytes, layout_.inkAt, out);
+        else
+            reading_.gather(pixels, count, layout_.pixelBytes, layout_.at, out);
     }
 
     IdpResult readPlainRow(std::uint8_t* destination) {
@@ -286,7 +352,12 @@ class DeepRows final : public RowSource {
             if (read != IDP_OK)
                 return read;
         }
-        interleaveBgr(codes_, line_[0], line_[1], line_[2], width_, destination);
+        if (layout_.inks)
+            interleaveCmyk(line_[0], line_[1], line_[2], line_[3], width_, destination);
+        else if (layout_.elementCount == 1) // grey
+            interleaveBgr(codes_, line_[0], line_[0], line_[0], width_, destination);
+        else
+            interleaveBgr(codes_, line_[0], line_[1], line_[2], width_, destination);
         return IDP_OK;
     }
 

@@ -2,7 +2,9 @@
 // packed bitmap and the rows of each step against the values put into them, with the whole file
 // and with a file that arrives as it is asked for, and the answers to damaged files.
 #include "tests/host/HostSupport.h"
+#include "tests/support/DeepLayoutPictures.h"
 #include "tests/support/TrueColourPictures.h"
+#include "tests/support/WidePlanePictures.h"
 
 namespace {
 
@@ -57,8 +59,14 @@ void expectSteps(const truecolour::Picture& p, const Rows& rows, Delivery delive
     EXPECT_EQ(rows.stopAnswer, kOk);
 }
 
+// With DEEP grey and ink pictures, and the bitplane pictures wider than an 8-bit index, which
+// decode to 24-bit rows the same way.
 TEST_F(TrueColourTest, EveryPictureBothWaysWholeAndArriving) {
-    for (const truecolour::Picture& p : truecolour::catalogue())
+    std::vector<truecolour::Picture> all = truecolour::catalogue();
+    for (const std::vector<truecolour::Picture>& more :
+         {deeplayouts::catalogue(), wideplanes::catalogue()})
+        all.insert(all.end(), more.begin(), more.end());
+    for (const truecolour::Picture& p : all)
         for (const Delivery delivery : {Delivery::WholeFile, Delivery::Arriving}) {
             SCOPED_TRACE(p.name + (delivery == Delivery::WholeFile ? " whole" : " arriving"));
             const auto opened = open(plugIn, p.file, delivery);
@@ -94,7 +102,14 @@ TEST_F(TrueColourTest, DamagedPicturesAnswerTheirCodes) {
          kBadData, 0},
         {"RGBN compression 1", form("RGBN", {bmhd(3, 2, 13, 0, 1), chunk("BODY", {0x12, 0x36})}),
          kUnsupported, -1},
-        {"DEEP grey", form("DEEP", {dgbl(2, 2, 0), dpel({{1, 8}}), chunk("DBOD", Bytes(4))}),
+        {"DEEP grey of 1 bit",
+         form("DEEP", {dgbl(2, 2, 0), dpel({{1, 1}}), chunk("DBOD", Bytes(4))}), kUnsupported, -1},
+        {"DEEP CMYK of 16 bits",
+         form("DEEP", {dgbl(2, 2, 0), dpel({{6, 16}, {7, 16}, {5, 16}, {8, 16}}),
+                       chunk("DBOD", Bytes(32))}),
+         kUnsupported, -1},
+        {"DCOL of 14 bits on 15 planes",
+         form("ILBM", {bmhd(2, 2, 15), chunk("DCOL", {5, 5, 4, 0}), chunk("BODY", Bytes(60))}),
          kUnsupported, -1},
         {"DEEP without DPEL", form("DEEP", {dgbl(2, 2, 0), chunk("DBOD", Bytes(12))}), kBadData,
          -1},

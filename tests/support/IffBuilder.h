@@ -251,7 +251,10 @@ inline Bytes verticalRunsBody(const std::vector<Bytes>& rows, int width, int pla
 }
 
 // Stored rows of a deep ILBM: `samples` holds `channels` samples a pixel (red, green, blue, then
-// alpha), pixel by pixel, each of `bits` bits; bit k of channel c goes to plane c * bits + k.
+// alpha), pixel by pixel, each of `bits` bits. Plane c * bits + k holds bit k of channel c for
+// 8 bits; for 16 the channel's big-endian value, high byte first, each byte lowest plane first.
+inline int deepPlaneBit(int bits, int k) { return bits == 16 ? (k + 8) % 16 : k; }
+
 inline std::vector<Bytes> deepRows(int width, int height, int channels, int bits,
                                    const std::vector<std::uint16_t>& samples) {
     const int prb = planeRowBytes(width);
@@ -262,7 +265,7 @@ inline std::vector<Bytes> deepRows(int width, int height, int channels, int bits
             for (int c = 0; c < channels; ++c) {
                 const unsigned v = samples[std::size_t((y * width + x) * channels + c)];
                 for (int k = 0; k < bits; ++k)
-                    if ((v >> k) & 1u)
+                    if ((v >> deepPlaneBit(bits, k)) & 1u)
                         row[std::size_t((c * bits + k) * prb + x / 8)] |=
                             std::uint8_t(0x80 >> (x % 8));
             }

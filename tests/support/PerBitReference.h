@@ -33,7 +33,8 @@ inline void mergeTrueColour(const std::uint8_t* planes, std::size_t prb, int wid
 }
 
 // Blue, green, red per pixel from deep planes: channel c (red, green, blue) of `bits` bits in
-// planes c * bits to c * bits + bits - 1; 16-bit samples rounded to the nearest of 0-255.
+// planes c * bits to c * bits + bits - 1, plane k its bit k for 8 bits; for 16 the first eight
+// planes are the high byte; 16-bit samples rounded to the nearest of 0-255.
 inline void mergeDeep(const std::uint8_t* planes, std::size_t prb, int bits, int width,
                       std::uint8_t* out) {
     for (int x = 0; x < width; ++x)
@@ -41,7 +42,8 @@ inline void mergeDeep(const std::uint8_t* planes, std::size_t prb, int bits, int
             const int firstPlane = (2 - channel) * bits;
             unsigned value = 0;
             for (int k = 0; k < bits; ++k)
-                value |= unsigned(bit(planes, prb, firstPlane + k, x)) << k;
+                value |= unsigned(bit(planes, prb, firstPlane + k, x))
+                         << (bits == 16 ? (k + 8) % 16 : k);
             const double scaled = bits == 16 ? value * 255.0 / 65535.0 : value;
             out[3 * x + channel] = std::uint8_t(int(scaled + 0.5));
         }

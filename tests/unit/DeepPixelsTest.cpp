@@ -9,6 +9,7 @@
 #include "kinds/bitplanes/KernelVariants.h"
 #include "kinds/deep/DeltaNibbles.h"
 #include "kinds/truecolour/RgbPixels.h"
+#include "tests/support/DeepLayoutPictures.h"
 #include "tests/unit/TrueColourDecode.h"
 
 namespace {
@@ -100,7 +101,8 @@ Bytes deepFile(unsigned width, unsigned height, unsigned compression,
 }
 
 // Layouts other than red, green and blue once each with at most one alpha, all 8-bit or all
-// 16-bit, are not read; tables that describe no pixel are bad data.
+// 16-bit, one grey element of 8 or 16 bits, or the four inks of 8 bits, are not read; tables
+// that describe no pixel are bad data.
 TEST(DeepPlan, ElementLayoutsAndCompressions) {
     const Bytes pixels(64, 0x21);
     const std::vector<std::uint16_t> table(16, 1);
@@ -121,8 +123,26 @@ TEST(DeepPlan, ElementLayoutsAndCompressions) {
          IDP_ERR_BAD_DATA},
         {"an element of 0 bits", deepFile(2, 2, 0, {{1, 8}, {2, 0}, {3, 8}}, pixels),
          IDP_ERR_BAD_DATA},
-        {"grey", deepFile(2, 2, 0, {{1, 8}}, pixels), IDP_ERR_UNSUPPORTED},
-        {"CMYK", deepFile(2, 2, 0, {{6, 8}, {7, 8}, {5, 8}, {8, 8}}, pixels), IDP_ERR_UNSUPPORTED},
+        {"grey", deepFile(2, 2, 0, {{1, 8}}, pixels), IDP_OK},
+        {"grey of a depth buffer, 16 bits", deepFile(2, 2, 1, {{10, 16}}, pixels), IDP_OK},
+        {"grey of 1 bit", deepFile(2, 2, 0, {{1, 1}}, pixels), IDP_ERR_UNSUPPORTED},
+        {"grey of 0 bits", deepFile(2, 2, 0, {{1, 0}}, pixels), IDP_ERR_BAD_DATA},
+        {"grey, TVDC", deepFile(2, 2, 5, {{1, 8}}, pixels, {tvdc(table)}), IDP_OK},
+        {"CMYK", deepFile(2, 2, 0, {{6, 8}, {7, 8}, {5, 8}, {8, 8}}, pixels), IDP_OK},
+        {"K Y M C, TVDC",
+         deepFile(2, 2, 5, {{8, 8}, {5, 8}, {7, 8}, {6, 8}}, pixels, {tvdc(table)}), IDP_OK},
+        {"CMYK of 16 bits", deepFile(2, 2, 0, {{6, 16}, {7, 16}, {5, 16}, {8, 16}}, pixels),
+         IDP_ERR_UNSUPPORTED},
+        {"CMY without black", deepFile(2, 2, 0, {{6, 8}, {7, 8}, {5, 8}}, pixels),
+         IDP_ERR_UNSUPPORTED},
+        {"cyan twice", deepFile(2, 2, 0, {{6, 8}, {6, 8}, {5, 8}, {8, 8}}, pixels),
+         IDP_ERR_UNSUPPORTED},
+        {"CMYK and alpha", deepFile(2, 2, 0, {{6, 8}, {7, 8}, {5, 8}, {8, 8}, {4, 8}}, pixels),
+         IDP_ERR_UNSUPPORTED},
+        {"an ink of 0 bits", deepFile(2, 2, 0, {{6, 8}, {7, 0}, {5, 8}, {8, 8}}, pixels),
+         IDP_ERR_BAD_DATA},
+        {"R G B and black", deepFile(2, 2, 0, {{1, 8}, {2, 8}, {3, 8}, {8, 8}}, pixels),
+         IDP_ERR_UNSUPPORTED},
         {"red twice", deepFile(2, 2, 0, {{1, 8}, {1, 8}, {2, 8}, {3, 8}}, pixels),
          IDP_ERR_UNSUPPORTED},
         {"two alphas", deepFile(2, 2, 0, {{1, 8}, {2, 8}, {3, 8}, {4, 8}, {17, 8}}, pixels),
@@ -225,6 +245,49 @@ std::vector<PixelCase> pixelCases() {
               rawChunk("DBOD", 6, {1, 2, 3, 4})}),
          IDP_ERR_READ,
          {{3, 2, 1, 0}}},
+        {"grey, 8 bits",
+         deepFile(4, 2, 0, {{1, 8}}, {0x00, 0x20, 0x40, 0x60, 0x80, 0xA0, 0xC0, 0xE0}),
+         IDP_OK,
+         {cat({rgb(0, 0, 0), rgb(32, 32, 32), rgb(64, 64, 64), rgb(96, 96, 96)}),
+          cat({rgb(128, 128, 128), rgb(160, 160, 160), rgb(192, 192, 192), rgb(224, 224, 224)})}},
+        // 0x0080: 32640 + 32767 = 65407 / 65535 = 0; 0x8000: 8355840 + 32767 -> 128.
+        {"grey, 16 bits, runs",
+         deepFile(4, 1, 1, {{1, 16}}, {0xFF, 0x00, 0x80, 0x01, 0x80, 0x00, 0xFF, 0xFF}),
+         IDP_OK,
+         {cat({rgb(0, 0, 0), rgb(0, 0, 0), rgb(128, 128, 128), rgb(255, 255, 255)})}},
+        // Nibble 3 of the hand table adds 3, nibble 8 the low byte of 0x108: 3, then 11.
+        {"grey, TVDC",
+         deepFile(2, 1, 5, {{1, 8}}, {0x38}, {tvdc(handTable())}),
+         IDP_OK,
+         {cat({rgb(3, 3, 3), rgb(11, 11, 11), Bytes(2, 0)})}},
+        {"B G R",
+         deepFile(1, 1, 0, {{3, 8}, {2, 8}, {1, 8}}, {0x0A, 0x14, 0x1E}),
+         IDP_OK,
+         {{0x0A, 0x14, 0x1E, 0}}},
+        // No ink is white, full cyan leaves green and blue, full magenta red and blue, full
+        // black nothing. 00 02 B2 08: red (255)(247) * 257 / 255 = 63479 -> (63479 - 247 + 128)
+        // / 256 = 247; green (253)(247) -> 62981 -> 245; blue (77)(247) -> 19168 -> 75.
+        // 7F 00 02 B2: (128)(77) -> 9933 -> 39; (255)(77) -> 19789 -> 77; (253)(77) -> 19634
+        // -> 76.
+        {"C M Y K",
+         deepFile(3, 2, 0, {{6, 8}, {7, 8}, {5, 8}, {8, 8}},
+                  {0, 0, 0, 0,    0xFF, 0,    0,    0,    0,    0xFF, 0,    0,
+                   0, 0, 0, 0xFF, 0x00, 0x02, 0xB2, 0x08, 0x7F, 0x00, 0x02, 0xB2}),
+         IDP_OK,
+         {cat({rgb(255, 255, 255), rgb(255, 255, 0), rgb(255, 0, 255), Bytes(3, 0)}),
+          cat({rgb(0, 0, 0), rgb(75, 245, 247), rgb(76, 77, 39), Bytes(3, 0)})}},
+        {"K Y M C, runs",
+         deepFile(3, 1, 1, {{8, 8}, {5, 8}, {7, 8}, {6, 8}},
+                  {0xFF, 0x08, 0xB2, 0x02, 0x00, 0x00, 0xB2, 0x02, 0x00, 0x7F}),
+         IDP_OK,
+         {cat({rgb(75, 245, 247), rgb(75, 245, 247), rgb(76, 77, 39), Bytes(3, 0)})}},
+        // Cyan nibbles 15 9: 255, then 255 + 0xF9 = 248 (light (7)(255) * 257 / 255 = 1799,
+        // (1799 - 7 + 128) / 256 = 7); magenta, yellow and black 0 1: 0 twice.
+        {"C M Y K, TVDC",
+         deepFile(2, 1, 5, {{6, 8}, {7, 8}, {5, 8}, {8, 8}}, {0xF9, 0x01, 0x01, 0x01},
+                  {tvdc(handTable())}),
+         IDP_OK,
+         {cat({rgb(255, 255, 0), rgb(255, 255, 7), Bytes(2, 0)})}},
         {"a literal run past the DBOD's end",
          deepFile(2, 1, 1, kRgb, {0x01, 1, 2, 3, 4}, {}),
          IDP_ERR_BAD_DATA,
@@ -259,6 +322,15 @@ TEST_P(DeepCatalogue, DecodesBothWaysAskingForEachRowsBytes) {
     for (const truecolour::Picture& p : truecolour::catalogue())
         if (p.name.rfind("RGB", 0) != 0)
             truecolour::expectDecodes(p, GetParam());
+}
+
+// Grey and ink pictures: both ways, as asked for, and cut at every byte of their pixels.
+TEST_P(DeepCatalogue, GreyAndInkLayouts) {
+    for (const truecolour::Picture& p : deeplayouts::catalogue()) {
+        truecolour::expectDecodes(p, GetParam());
+        if (GetParam() == NativeHost::Delivery::Exact)
+            truecolour::expectStopsWhereFileStops(p);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Delivery, DeepCatalogue,
