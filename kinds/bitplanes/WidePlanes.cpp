@@ -5,7 +5,7 @@ IdpResult readDcol(InputWindow& window, PictureHeader& header, const Chunk& chun
         if (!window.ensureAvailable(3))
             return IDP_ERR_READ;
         for (int c = 0; c < 3; ++c)
-            header.bitmap.dcolBits[c] = window.readPos[c];
+            header.bitmap.dcolBits[c] = window.atReadPos()[c];
         header.bitmap.dcolFound = true;
     }
     return skipChunk(window, chunk);
