@@ -65,9 +65,10 @@ const Case kCases[] = {
     {"ilbm_rgb32_17x3_rle", Storage::RowsRle, Kind::Rgb32, 17, 3, 32, false, 302, "ffmpeg"},
     {"ilbm_rgb32_8193x3", Storage::Rows, Kind::Rgb32, 8193, 3, 32, false, 303, "ffmpeg"},
     {"ilbm_rgb32_mask_17x3", Storage::Rows, Kind::Rgb32, 17, 3, 32, true, 304, "-"},
-    {"ilbm_rgb48_1x1", Storage::Rows, Kind::Rgb48, 1, 1, 48, false, 305, "ilbmtoppm"},
-    {"ilbm_rgb48_17x3_rle", Storage::RowsRle, Kind::Rgb48, 17, 3, 48, false, 306, "ilbmtoppm"},
-    {"ilbm_rgb48_8191x3", Storage::Rows, Kind::Rgb48, 8191, 3, 48, true, 307, "ilbmtoppm"},
+    {"ilbm_rgb48_1x1", Storage::Rows, Kind::Rgb48, 1, 1, 48, false, 305, "ilbmtoppm-swapped"},
+    {"ilbm_rgb48_17x3_rle", Storage::RowsRle, Kind::Rgb48, 17, 3, 48, false, 306,
+     "ilbmtoppm-swapped"},
+    {"ilbm_rgb48_8191x3", Storage::Rows, Kind::Rgb48, 8191, 3, 48, true, 307, "ilbmtoppm-swapped"},
     {"ilbm_rgb64_17x3", Storage::RowsRle, Kind::Rgb64, 17, 3, 64, false, 308, "-"},
 };
 

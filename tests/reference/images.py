@@ -45,6 +45,16 @@ def read_ppm(data):
     return width, height, bytes((v * 255 + maxval // 2) // maxval for v in samples)
 
 
+def swap_sample_bytes(data):
+    """The same PPM with the two bytes of each 16-bit sample swapped."""
+    width, height, maxval, start = ppm_fields(data)
+    if maxval < 256:
+        raise Mismatch("PPM of 8-bit samples has no bytes to swap")
+    raw = bytearray(data[start:start + width * height * 6])
+    raw[0::2], raw[1::2] = raw[1::2], raw[0::2]
+    return data[:start] + bytes(raw)
+
+
 def write_ppm(path, width, height, samples, maxval=255):
     with open(path, "wb") as f:
         f.write(b"P6\n%d %d\n%d\n" % (width, height, maxval) + bytes(samples))

@@ -106,7 +106,7 @@ def ppmtoilbm_picture(case, family, folder, seed):
         kind, bits = "indexed", 1 if planes == 1 else 8
     elif planes == "rgb48":
         samples, maxval = deep_samples(width, height, rng), 65535
-        kind, bits, references = "deep", 24, ["source", "ilbmtoppm"]
+        kind, bits, references = "deep", 24, ["source-swapped", "ilbmtoppm-swapped"]
     else:
         samples = rgb_samples(width, height, content, rng)
         kind, bits = planes, 24

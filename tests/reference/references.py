@@ -5,7 +5,7 @@ oiiotool. Each answers the picture's pixels as 8-bit RGB."""
 import subprocess
 
 from ham_model import ham_model
-from images import Mismatch, read_ppm
+from images import Mismatch, read_ppm, swap_sample_bytes
 
 
 def run(command):
@@ -56,6 +56,19 @@ def ilbmtoppm(picture):
     return read_ppm(output_of(["ilbmtoppm", picture.form]))[2]
 
 
+# netpbm reads plane k of a 48-plane picture as bit k of its 16-bit sample; the writer of such
+# pictures puts each sample's high byte in its first eight planes. Each reading is the other's
+# with the two bytes of every sample swapped, so netpbm's pictures (its source PPMs and its own
+# decodes) are compared that way.
+def source_swapped(picture):
+    with open(picture.source, "rb") as f:
+        return read_ppm(swap_sample_bytes(f.read()))[2]
+
+
+def ilbmtoppm_swapped(picture):
+    return read_ppm(swap_sample_bytes(output_of(["ilbmtoppm", picture.form])))[2]
+
+
 def as_rgb(ppm):
     """oiiotool arguments that write the top picture's red, green and blue in 8 bits."""
     return ["--ch", "R,G,B", "-d", "uint8", "-o", ppm]
@@ -81,5 +94,7 @@ ADAPTERS = {
     "ffmpeg": ffmpeg,
     "ffmpeg-rgb444": ffmpeg_rgb444,
     "ilbmtoppm": ilbmtoppm,
+    "source-swapped": source_swapped,
+    "ilbmtoppm-swapped": ilbmtoppm_swapped,
     "oiiotool": oiiotool_reading,
 }
