@@ -194,6 +194,26 @@ std::vector<AlphaCase> trueColourCases() {
                              IDP_ALPHA_PREMULTIPLIED, alpha});
         }
 
+    // Runs a writer packs: 8 x 4 in one tile, colour and alpha in stretches of equal values
+    // (alpha 0 for x < 3, 0x40 for x < 6, then 0xFF; the top row 0x80 throughout).
+    for (int sampleBytes : {1, 2}) {
+        maya::Image im{8, 4, 4, sampleBytes, {}};
+        std::vector<Bytes> alpha;
+        for (int row = 0; row < 4; ++row) {
+            Bytes a;
+            for (int x = 0; x < 8; ++x) {
+                const unsigned v = row == 0 ? 0x80u : x < 3 ? 0u : x < 6 ? 0x40u : 0xFFu;
+                a.push_back(std::uint8_t(v));
+                for (unsigned c : {0x10u, 0x20u, 0x30u, v})
+                    im.samples.push_back(std::uint16_t(sampleBytes == 2 ? c * 257 : c));
+            }
+            alpha.push_back(a);
+        }
+        const Bytes file = maya::file(im, maya::tiling(8, 4, true)).bytes;
+        cases.push_back({"Maya RGBA " + std::to_string(8 * sampleBytes) + "-bit, packed runs",
+                         file, IDP_ALPHA_PREMULTIPLIED, alpha});
+    }
+
     // RGFX: A, R, G, B bytes, plain and zlib; Rgb16's bit 15; 16-bit and float alpha; inverted.
     namespace rg = family::rgfx;
     const Bytes argb32 = {0x00, 1, 2, 3, 0x7F, 4, 5, 6, 0xFF, 7, 8, 9};
