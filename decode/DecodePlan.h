@@ -31,6 +31,10 @@ struct DecodePlan {
     std::int32_t bodyRowBytes = 0;   // all planes of one row, the mask included
     std::int32_t storedRowBytes = 0; // one row as it lies in the file, before compression
     std::int32_t planesRead = 0;     // bitplanes a row's conversion reads, from plane 0 on
+
+    // How the picture's alpha relates to its colours (IDP_ALPHA_NONE, _STRAIGHT or
+    // _PREMULTIPLIED), as the kind finds it in the description.
+    std::int32_t alphaKind = IDP_ALPHA_NONE;
 };
 
 // IDP_ERR_READ when the file is too short to hold the rows the plan claims, so that a header

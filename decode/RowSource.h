@@ -20,6 +20,14 @@ class RowSource {
     // cannot get them). After a failure the handle asks for no row of this source again: a new
     // decode makes a new source.
     virtual IdpResult produceRow(std::int32_t row, std::uint8_t* destination) = 0;
+    // Writes the alpha of the row produceRow last gave, plan.output.width bytes (0 transparent to
+    // 255 opaque), from what the source still holds of that row: it asks the host for nothing
+    // and leaves the next row as it would be. Asked only after a row succeeded, of a source
+    // whose plan has alpha. Answers IDP_OK, or IDP_ERR_UNSUPPORTED for a source without alpha.
+    virtual IdpResult rowAlpha(std::uint8_t* alpha) {
+        static_cast<void>(alpha);
+        return IDP_ERR_UNSUPPORTED;
+    }
 };
 
 // One way of storing pixels: which described pictures use it, their plan, and their row source.

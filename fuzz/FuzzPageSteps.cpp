@@ -1,6 +1,8 @@
 // Pulls the page row by row through IDP_PageDecodeStart/Step/Stop, with a host that may stop
 // early, checks every band, steps again after a failed step, and compares the rows with a
 // whole-page decode of the same handle.
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "fuzz/Harness.h"
@@ -53,6 +55,25 @@ void retry(ImageHandle handle, Host& host, IdpResult failure) {
     host.answer(Host::Answers::AsPlanned);
 }
 
+// The alpha of the row just stepped (`stepped` says whether it gave one), in a buffer of
+// exactly the width, so that a byte written past it shows: it answers as the kind says, with
+// too little room it fails, and it never asks the host.
+void checkRowAlpha(ImageHandle handle, const Host& host, std::int32_t kind, std::uint8_t* alpha,
+                   std::int32_t width, bool stepped) {
+    if (alpha == nullptr)
+        return; // no room for a row this wide
+    const std::uint32_t calls = host.calls;
+    const IdpResult answer = IDP_GetRowAlpha(handle, alpha, width);
+    const IdpResult expected = kind == IDP_ALPHA_NONE ? IDP_ERR_UNSUPPORTED
+                               : stepped              ? IDP_OK
+                                                      : IDP_ERR_FAIL;
+    check(answer == expected, "row alpha answered", answer);
+    if (kind != IDP_ALPHA_NONE && width > 0)
+        check(IDP_GetRowAlpha(handle, alpha, width - 1) == IDP_ERR_FAIL,
+              "row alpha without room");
+    check(host.calls == calls, "row alpha asked the host", host.calls);
+}
+
 Rows steps(ImageHandle handle, Host& host, const PageInfo& page, std::int32_t stopAfter) {
     Rows out;
     DecodeStartInfo info;
@@ -75,6 +96,15 @@ Rows steps(ImageHandle handle, Host& host, const PageInfo& page, std::int32_t st
     check(info.paletteCount >= 0 && info.paletteCount <= 256, "palette count", info.paletteCount);
     out.bitsPerPixel = info.bitsPerPixel;
     out.paletteCount = info.paletteCount;
+    std::int32_t kind = -1;
+    check(IDP_GetAlphaKind(handle, &kind) == IDP_OK, "alpha kind");
+    check(isOneOf(kind, {IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT, IDP_ALPHA_PREMULTIPLIED}),
+          "alpha kind", kind);
+    // Exactly the width (and a byte for a width of 0), or none when that cannot be had.
+    const std::unique_ptr<std::uint8_t[]> alphaRoom(new (std::nothrow)
+                                                        std::uint8_t[page.width > 0 ? std::size_t(page.width) : 1]);
+    std::uint8_t* const alpha = alphaRoom.get();
+    checkRowAlpha(handle, host, kind, alpha, page.width, false);
     const std::uint64_t rowBytes =
         (std::uint64_t(info.bitsPerPixel) * std::uint64_t(page.width) + 31) / 32 * 4;
     check(rowBytes <= std::uint64_t(INT32_MAX), "a row of more than 2 GiB", page.width);
@@ -89,10 +119,12 @@ Rows steps(ImageHandle handle, Host& host, const PageInfo& page, std::int32_t st
         checkBand(band, page, row);
         if (stepped != IDP_OK) {
             retry(handle, host, stepped);
+            checkRowAlpha(handle, host, kind, alpha, page.width, false);
             out.answer = stepped;
             return out;
         }
         out.hashes.push_back(hashBytes(band.rowPixels, stride));
+        checkRowAlpha(handle, host, kind, alpha, page.width, true);
     }
     check(stepInto(handle, band) == IDP_ERR_FAIL && bandUntouched(band), "a step past the end");
     return out;

@@ -35,6 +35,7 @@ IdpResult IffDecoder::GetPageInfo(std::int32_t page, PageInfo* info) {
 IdpResult IffDecoder::prepareDecode() {
     stepsReady = false;
     stepFailure = IDP_OK;
+    rowStepped = false;
     rows.reset();
     rowBuffer.reset();
     const IdpResult planned = planDecode(header, plan);
@@ -80,12 +81,31 @@ IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
 
 IdpResult IffDecoder::PageDecodeStep(RowBand* band) {
     // Without a started decode there are no buffers; after the last row there is no stored row.
-    if (!stepsReady || nextRow >= plan.output.height)
+    if (!stepsReady || nextRow >= plan.output.height) {
+        rowStepped = false;
         return IDP_ERR_FAIL;
+    }
     if (stepFailure != IDP_OK)
         return stepFailure;
     stepFailure = writeStep(plan, {*rows, nextRow}, rowBuffer.get(), *band);
+    rowStepped = stepFailure == IDP_OK;
     return stepFailure;
 }
 
 IdpResult IffDecoder::PageDecodeStop() { return IDP_OK; }
+
+std::int32_t IffDecoder::alphaKind() const {
+    if (!headerRead)
+        return IDP_ALPHA_NONE;
+    DecodePlan planned;
+    return planDecode(header, planned) == IDP_OK ? planned.alphaKind : IDP_ALPHA_NONE;
+}
+
+IdpResult IffDecoder::rowAlpha(std::uint8_t* alpha, std::int32_t room) {
+    // A decode under way answers from its own plan: the same as the description's.
+    if ((stepsReady ? plan.alphaKind : alphaKind()) == IDP_ALPHA_NONE)
+        return IDP_ERR_UNSUPPORTED;
+    if (!stepsReady || !rowStepped || rows == nullptr || room < plan.output.width)
+        return IDP_ERR_FAIL;
+    return rows->rowAlpha(alpha);
+}

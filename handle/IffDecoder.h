@@ -31,8 +31,10 @@ class IffDecoder final : public ImageDecoder {
     IdpResult prepareDecode();
 
     // The alpha extension: the picture's kind of alpha, and the alpha of the row last stepped.
-    std::int32_t alphaKind() const { return IDP_ALPHA_NONE; }
-    IdpResult rowAlpha(std::uint8_t*, std::int32_t) const { return IDP_ERR_UNSUPPORTED; }
+    // The kind comes from the plan of the description, without a decode; a picture no kind
+    // decodes has none. A row's alpha needs a decode whose last step gave a row.
+    std::int32_t alphaKind() const;
+    IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t room);
 
     InputWindow window;
     PictureHeader header;
@@ -46,4 +48,5 @@ class IffDecoder final : public ImageDecoder {
     // A failed step's code: every later step of the decode answers it again without touching
     // the band or the row source, which stopped inside the row.
     IdpResult stepFailure = IDP_OK;
+    bool rowStepped = false; // the decode's last step gave a row, whose alpha can be had
 };

@@ -6,6 +6,7 @@
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
 #include "kinds/bitplanes/Bitplanes.h"
+#include "kinds/bitplanes/PlaneAlpha.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ class AcbmRows final : public RowSource {
         return converter_.convert(planes, std::size_t(planeBytes), row, destination);
     }
 
+    // Only the planes the colours read are granted: alpha from the transparent colour alone.
+    IdpResult rowAlpha(std::uint8_t* alpha) override {
+        return converter_.rowAlpha(alpha, plan_.planesRead);
+    }
+
   private:
     InputWindow& window_;
     const PictureHeader& header_;
@@ -59,6 +65,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     // Held to the bound of ILBM rows, not the planes' exact length, so that a damaged file still
     // gives what arrived.
     plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    plan.alphaKind = bitplaneAlphaKind(header, plan, plan.planesRead);
     return IDP_OK;
 }
 

@@ -128,6 +128,7 @@ void PlaneConverter::start(InputWindow& window, const PictureHeader& header,
 
 IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeStride,
                                   std::int32_t row, std::uint8_t* destination) {
+    hold(planes, planeStride);
     const IdpResult paletted = palette_.advanceTo(row);
     if (paletted != IDP_OK)
         return paletted;

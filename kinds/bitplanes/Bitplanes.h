@@ -45,8 +45,20 @@ class PlaneConverter {
     IdpResult convert(const std::uint8_t* planes, std::size_t planeStride, std::int32_t row,
                       std::uint8_t* destination);
 
+    // The planes of the row a source made without converting them (a 1-plane row read straight
+    // into its destination), kept for its alpha as convert keeps them.
+    void hold(const std::uint8_t* planes, std::size_t planeStride) {
+        held_ = planes;
+        heldStride_ = planeStride;
+    }
+    // The alpha of the row of planes converted (or held) last, of which the source still keeps
+    // the first `planesHeld` planes where they lay. IDP_OK, or IDP_ERR_FAIL before any row.
+    IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t planesHeld) const;
+
   private:
     const PictureHeader* header_ = nullptr;
     const DecodePlan* plan_ = nullptr;
     LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
+    const std::uint8_t* held_ = nullptr; // the last row's planes, valid until the next row
+    std::size_t heldStride_ = 0;
 };

@@ -1,5 +1,6 @@
 // ILBM rows: each row's planes one after another (and a mask plane after them), plain or
 // ByteRun1.
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
 #include "kinds/bitplanes/Bitplanes.h"
+#include "kinds/bitplanes/PlaneAlpha.h"
 
 namespace {
 
@@ -27,6 +29,16 @@ class IlbmRows final : public RowSource {
         const bool compressed = header_.bitmap.compression == 1;
         // A 1-plane row is already a DIB row: it is read straight into the destination, and a
         // mask plane after it is consumed without touching the row before it.
+        // With alpha the whole row is kept, its mask plane included, and the plane copied.
+        if (plan_.output.bitsPerSample == 1 && plan_.alphaKind != IDP_ALPHA_NONE) {
+            const IdpResult read = readStoredRow(window_, compressed, plan_.storedRowBytes,
+                                                 planes_.get(), plan_.bodyRowBytes);
+            if (read != IDP_OK)
+                return read;
+            std::memcpy(destination, planes_.get(), std::size_t(plan_.pixelRowBytes));
+            converter_.hold(planes_.get(), std::size_t(plan_.planeRowBytes));
+            return IDP_OK;
+        }
         if (plan_.output.bitsPerSample == 1)
             return readStoredRow(window_, compressed, plan_.storedRowBytes, destination,
                                  plan_.pixelRowBytes);
@@ -43,6 +55,11 @@ class IlbmRows final : public RowSource {
         if (read != IDP_OK)
             return read;
         return converter_.convert(planes_.get(), row, destination);
+    }
+
+    // Every stored plane of the row stays where it was converted: in the input, or in planes_.
+    IdpResult rowAlpha(std::uint8_t* alpha) override {
+        return converter_.rowAlpha(alpha, header_.bitmap.bodyPlanes);
     }
 
   private:
@@ -66,6 +83,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     if (planned != IDP_OK)
         return planned;
     plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    plan.alphaKind = bitplaneAlphaKind(header, plan, header.bitmap.bodyPlanes);
     return IDP_OK;
 }
 

@@ -1,6 +1,7 @@
 // PBM rows: one byte per pixel, padded to an even width (and a mask plane after them), plain or
 // ByteRun1; the bytes are palette indices (coloured through the row's palette when the rows have
 // palettes of their own), or HAM codes.
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "kinds/bitplanes/IndexedColour.h"
 #include "kinds/bitplanes/LinePalette.h"
 #include "kinds/bitplanes/PixelKernels.h"
+#include "kinds/bitplanes/PlaneAlpha.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ class PbmRows final : public RowSource {
             return paletted;
         const bool compressed = header_.bitmap.compression == 1;
         const std::int32_t width = header_.info.width;
+        // With alpha the whole stored row is kept, its mask plane included, for rowAlpha.
+        if (plan_.alphaKind != IDP_ALPHA_NONE)
+            return produceKeptRow(compressed, width, destination);
         // Indices go straight to the destination; the pad byte and a mask plane are consumed
         // without touching the row before it.
         if (header_.bitmap.ham == HamMode::None) {
@@ -51,7 +56,28 @@ class PbmRows final : public RowSource {
         return IDP_OK;
     }
 
+    IdpResult rowAlpha(std::uint8_t* alpha) override {
+        chunkyRowAlpha(header_, pixels_.get(), alpha);
+        return IDP_OK;
+    }
+
   private:
+    IdpResult produceKeptRow(bool compressed, std::int32_t width, std::uint8_t* destination) {
+        const IdpResult read = readStoredRow(window_, compressed, plan_.storedRowBytes,
+                                             pixels_.get(), plan_.storedRowBytes);
+        if (read != IDP_OK)
+            return read;
+        if (header_.bitmap.ham != HamMode::None) {
+            convertHamChunkyRow(pixels_.get(), header_.bitmap.ham == HamMode::Ham6 ? 4 : 6, width,
+                                palette_.colours(), destination);
+            return IDP_OK;
+        }
+        std::memcpy(destination, pixels_.get(), std::size_t(width));
+        if (header_.linePalettes.used != LinePaletteKind::None)
+            expandIndexedRow(destination, width, palette_.colours());
+        return IDP_OK;
+    }
+
     InputWindow& window_;
     const PictureHeader& header_;
     const DecodePlan& plan_;
@@ -81,6 +107,10 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     if (header.bitmap.ham != HamMode::None && width > plan.workBufferSize)
         plan.workBufferSize = std::int32_t(width);
     plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
+    // A picture with alpha keeps its whole stored row in the work buffer.
+    plan.alphaKind = chunkyAlphaKind(header);
+    if (plan.alphaKind != IDP_ALPHA_NONE && plan.storedRowBytes > plan.workBufferSize)
+        plan.workBufferSize = plan.storedRowBytes;
     return IDP_OK;
 }
 

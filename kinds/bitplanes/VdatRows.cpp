@@ -13,6 +13,7 @@
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
 #include "kinds/bitplanes/Bitplanes.h"
+#include "kinds/bitplanes/PlaneAlpha.h"
 
 namespace {
 
@@ -174,6 +175,11 @@ class VdatRows final : public RowSource {
                                   row, destination);
     }
 
+    // Only the planes the colours read are walked: alpha from the transparent colour alone.
+    IdpResult rowAlpha(std::uint8_t* alpha) override {
+        return converter_.rowAlpha(alpha, plan_.planesRead);
+    }
+
   private:
     // Places the next batch of rows of every plane read. Each batch is taken once, so no column
     // is moved past the words its walk counted, however often a row is asked for.
@@ -272,6 +278,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
         return IDP_ERR_BAD_DATA;
     plan.workBufferSize = std::int32_t(work);
     plan.leastInputBytes = fewest;
+    plan.alphaKind = bitplaneAlphaKind(header, plan, plan.planesRead);
     return IDP_OK;
 }
 

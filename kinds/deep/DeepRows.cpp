@@ -51,6 +51,9 @@ struct DeepLayout {
     bool inks = false;
     InkOffsets inkAt{};
     int channel[DeepHeader::kMaxElements] = {};
+    // The alpha element, when there is one: its place in a pixel and its type (4 or 17).
+    std::uint16_t alphaType = 0;
+    std::uint32_t alphaAt = 0;
 };
 
 // One element of any type is grey. Ink pixels: cyan, magenta, yellow and black once each, in
@@ -138,6 +141,8 @@ IdpResult readLayout(const DeepHeader& deep, DeepLayout& layout) {
         case kPremultipliedAlpha:
             seen = &alpha;
             layout.channel[i] = kNoChannel;
+            layout.alphaType = element.type;
+            layout.alphaAt = offset;
             break;
         default:
             return IDP_ERR_UNSUPPORTED;
@@ -197,6 +202,11 @@ class DeepRows final : public RowSource {
     }
 
     IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+        // Where the row's bytes start and the run it takes over, for its alpha.
+        rowFrom_ = stream_.data();
+        rowLeft_ = left_;
+        rowLiteral_ = literal_;
+        rowRepeated_ = repeatedPixel_;
         switch (header_.deep.compression) {
         case kUncompressed:
             return readPlainRow(destination);
@@ -207,7 +217,72 @@ class DeepRows final : public RowSource {
         }
     }
 
+    // Plain rows read their alpha where the row lies; run-length rows walk the row's runs again
+    // over the bytes the row took, from the run it took over; TVDC keeps an alpha line.
+    IdpResult rowAlpha(std::uint8_t* alpha) override {
+        if (layout_.alphaType == 0)
+            return IDP_ERR_UNSUPPORTED;
+        switch (header_.deep.compression) {
+        case kUncompressed:
+            for (std::uint32_t x = 0; x < width_; ++x)
+                alpha[x] = alphaOf(rowFrom_ + std::size_t(x) * layout_.pixelBytes);
+            return IDP_OK;
+        case kRunLength:
+            return runAlpha(alpha);
+        default:
+            std::memcpy(alpha, line_[3], width_);
+            return IDP_OK;
+        }
+    }
+
   private:
+    std::uint8_t alphaOf(const std::uint8_t* pixel) const {
+        const std::uint8_t* at = pixel + layout_.alphaAt;
+        if (layout_.sampleBytes == 1)
+            return *at;
+        return std::uint8_t((unsigned(at[0] << 8 | at[1]) * 255u + 32767u) / 65535u);
+    }
+
+    // The row's runs as produceRow read them, never past the bytes it took.
+    IdpResult runAlpha(std::uint8_t* alpha) const {
+        const std::uint8_t* in = rowFrom_;
+        const std::uint8_t* const end = stream_.data();
+        const std::size_t pixelBytes = layout_.pixelBytes;
+        std::uint32_t left = rowLeft_;
+        bool literal = rowLiteral_;
+        const std::uint8_t* repeated = rowRepeated_;
+        std::uint32_t x = 0;
+        while (x < width_) {
+            if (left == 0) {
+                if (in == end)
+                    return IDP_ERR_FAIL;
+                const int control = static_cast<std::int8_t>(*in++);
+                literal = control >= 0;
+                left = std::uint32_t(literal ? control + 1 : 1 - control);
+                if (!literal) {
+                    if (std::size_t(end - in) < pixelBytes)
+                        return IDP_ERR_FAIL;
+                    repeated = in;
+                    in += pixelBytes;
+                }
+            }
+            const std::uint32_t count = left < width_ - x ? left : width_ - x;
+            if (literal) {
+                if (std::size_t(end - in) / pixelBytes < count)
+                    return IDP_ERR_FAIL;
+                for (std::uint32_t i = 0; i < count; ++i, in += pixelBytes)
+                    alpha[x + i] = alphaOf(in);
+            } else {
+                if (repeated == nullptr)
+                    return IDP_ERR_FAIL;
+                std::memset(alpha + x, alphaOf(repeated), count);
+            }
+            x += count;
+            left -= count;
+        }
+        return IDP_OK;
+    }
+
     void convert(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) const {
         if (layout_.inks)
             gatherCmyk8(pixels, count, layout_.pixelBytes, layout_.inkAt, out);
@@ -294,6 +369,7 @@ class DeepRows final : public RowSource {
             convert(pixels, placed, out);
         } else {
             repeated_ = bgrOf(pixels);
+            repeatedPixel_ = pixels;
             fillBgr(out, placed, repeated_);
         }
         in += bytes;
@@ -324,6 +400,7 @@ class DeepRows final : public RowSource {
         if ((read = stream_.need(layout_.pixelBytes)) != IDP_OK)
             return read;
         repeated_ = bgrOf(stream_.data());
+        repeatedPixel_ = stream_.data();
         stream_.take(layout_.pixelBytes);
         return IDP_OK;
     }
@@ -404,6 +481,13 @@ class DeepRows final : public RowSource {
     std::uint32_t left_ = 0;
     bool literal_ = false;
     Bgr repeated_{};
+    // The stored pixel a repeat repeats, in the input; and what the row last produced started
+    // from: its first byte and the run it took over.
+    const std::uint8_t* repeatedPixel_ = nullptr;
+    const std::uint8_t* rowFrom_ = nullptr;
+    std::uint32_t rowLeft_ = 0;
+    bool rowLiteral_ = false;
+    const std::uint8_t* rowRepeated_ = nullptr;
     // How stored pixels are read, chosen once for the picture's layout.
     PixelReading reading_{};
     // TVDC: the table worked out, blue, green, red and alpha lines, and scratch.
@@ -439,6 +523,9 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const IdpResult paged = planRgbPage(header, plan);
     if (paged != IDP_OK)
         return paged;
+    plan.alphaKind = layout.alphaType == kAlpha                ? IDP_ALPHA_STRAIGHT
+                     : layout.alphaType == kPremultipliedAlpha ? IDP_ALPHA_PREMULTIPLIED
+                                                               : IDP_ALPHA_NONE;
     const std::int64_t stored = std::int64_t(header.info.width) * layout.pixelBytes;
     if (stored > 0x7FFFFFFF)
         return IDP_ERR_BAD_DATA;

@@ -73,10 +73,28 @@ class MayaRows final : public RowSource {
                 return loaded;
         }
         std::memcpy(destination, band_.get() + std::size_t(r - bandTop_) * pitch_, pitch_);
+        lastRow_ = r;
+        return IDP_OK;
+    }
+
+    // The band's alpha is decoded once a row of it is asked for, from the tile bytes its colours
+    // were decoded from, which the host has granted already.
+    IdpResult rowAlpha(std::uint8_t* alpha) override {
+        if (tiles_ == nullptr || channels_ != 4)
+            return IDP_ERR_FAIL;
+        if (!alphaLoaded_) {
+            const IdpResult loaded = loadAlphaBand();
+            if (loaded != IDP_OK)
+                return loaded;
+            alphaLoaded_ = true;
+        }
+        std::memcpy(alpha, alphaBand_.get() + std::size_t(lastRow_ - bandTop_) * width_, width_);
         return IDP_OK;
     }
 
   private:
+    IdpResult loadAlphaBand();
+    IdpResult decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow, std::uint32_t fileHigh);
     IdpResult scan(TilePlace* places, std::uint32_t room, TileCensus& census);
     IdpResult readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t groupEnd,
                        TilePlace& tile);
@@ -101,6 +119,9 @@ class MayaRows final : public RowSource {
     HeapArray<std::uint8_t> band_;
     HeapArray<std::uint8_t> planes_;           // a tile's kept byte planes, one after another
     std::uint32_t bandTop_ = 0, bandRows_ = 0; // the band's output rows, top row 0
+    HeapArray<std::uint8_t> alphaBand_; // the band's alpha, a byte a pixel, once asked for
+    bool alphaLoaded_ = false;          // alphaBand_ holds the band's alpha
+    std::uint32_t lastRow_ = 0;         // the output row produced last
 };
 
 // Walks the tile group's chunks, 4-byte aligned, counting the tiles and recording the first
@@ -213,6 +234,7 @@ IdpResult MayaRows::findTiles() {
 // earlier one where they overlap. Pixels no tile covers stay black.
 IdpResult MayaRows::loadBand(std::uint32_t row) {
     bandRows_ = 0;
+    alphaLoaded_ = false;
     const std::uint32_t fileRow = height_ - 1 - row;
     const std::uint32_t band = grid_.bandOf(fileRow);
     const std::uint64_t bandStart = std::uint64_t(band) * grid_.height;
@@ -320,6 +342,91 @@ IdpResult MayaRows::decodeRunTile(const TilePlace& tile, std::uint32_t first, st
     return IDP_OK;
 }
 
+// The alpha of the band loadBand decoded last: its tiles again in the same order, their alpha
+// samples alone. Pixels no tile covers are transparent, as they are black.
+IdpResult MayaRows::loadAlphaBand() {
+    if (alphaBand_ == nullptr) {
+        alphaBand_ = allocateArray<std::uint8_t>(std::size_t(grid_.height) * width_);
+        if (alphaBand_ == nullptr)
+            return IDP_ERR_FAIL;
+    }
+    const std::uint32_t fileHigh = height_ - bandTop_;
+    const std::uint32_t fileLow = fileHigh - bandRows_;
+    const std::uint32_t band = grid_.bandOf(fileLow);
+    std::memset(alphaBand_.get(), 0, std::size_t(bandRows_) * width_);
+    const TilePlace* const all = tiles_.get();
+    const TilePlace* const end = all + tileCount_;
+    const auto from = [&](std::uint64_t b) {
+        return std::partition_point(all, end, [b](const TilePlace& t) { return t.band > b; });
+    };
+    const TilePlace* above = from(std::uint64_t(band) + 1);
+    const TilePlace* const aboveEnd = from(band);
+    const TilePlace* own = aboveEnd;
+    const TilePlace* const ownEnd = band == 0 ? end : from(band - 1);
+    while (above != aboveEnd || own != ownEnd) {
+        const bool takeAbove = own == ownEnd || (above != aboveEnd && above->order < own->order);
+        const TilePlace& tile = takeAbove ? *above++ : *own++;
+        if (tile.y1 >= fileHigh || tile.y2 < fileLow)
+            continue;
+        const IdpResult decoded = decodeTileAlpha(tile, fileLow, fileHigh);
+        if (decoded != IDP_OK)
+            return decoded;
+    }
+    return IDP_OK;
+}
+
+// A tile's alpha in file rows [fileLow, fileHigh): the first sample of each raw pixel, or the
+// first byte plane of a run-length tile (and, for 16-bit samples, the first of the low bytes),
+// each read only where the colours' decode had the host grant it.
+IdpResult MayaRows::decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow,
+                                    std::uint32_t fileHigh) {
+    const std::uint32_t first = std::max<std::uint32_t>(fileLow, tile.y1) - tile.y1;
+    const std::uint32_t last = std::min<std::uint32_t>(fileHigh, tile.y2 + 1u) - tile.y1;
+    const std::uint32_t width = std::uint32_t(tile.x2 - tile.x1) + 1;
+    std::uint8_t* out = alphaBand_.get() + std::size_t(fileHigh - 1 - (tile.y1 + first)) * width_ +
+                        std::size_t(tile.x1);
+    const std::size_t pixelBytes = std::size_t(channels_) * std::size_t(sampleBytes_);
+    if (tile.raw) {
+        const std::size_t rowBytes = width * pixelBytes;
+        const std::uint64_t at = tile.data + std::uint64_t(first) * rowBytes;
+        const std::uint64_t bytes = std::uint64_t(last - first) * rowBytes;
+        if (!window_.isGranted(at, bytes))
+            return IDP_ERR_FAIL;
+        const std::uint8_t* in = window_.addressOf(at);
+        for (std::uint32_t y = first; y < last; ++y, out -= width_)
+            for (std::uint32_t x = 0; x < width; ++x, in += pixelBytes)
+                out[x] = sampleBytes_ == 1 ? in[0] : narrowSample(readBe16(in));
+        return IDP_OK;
+    }
+    if (!window_.isGranted(tile.data, tile.limit - tile.data))
+        return IDP_ERR_FAIL;
+    TilePlaneRuns runs(window_.addressOf(tile.data), std::size_t(tile.limit - tile.data));
+    const std::uint32_t rows = std::uint32_t(tile.y2 - tile.y1) + 1;
+    const std::uint32_t kept = width * (last - first);
+    // planes_ is free once the band's colours are placed: the high bytes, then the low ones.
+    std::uint8_t* const high = planes_.get();
+    std::uint8_t* const low = high + kept;
+    const int planes = sampleBytes_ == 1 ? 1 : channels_ + 1;
+    for (int plane = 0; plane < planes; ++plane) {
+        runs.startPlane(width * rows);
+        bool ok;
+        if (plane == 0 || plane == channels_)
+            ok = runs.expand(nullptr, width * first) &&
+                 runs.expand(plane == 0 ? high : low, kept) &&
+                 runs.expand(nullptr, width * (rows - last));
+        else
+            ok = runs.expand(nullptr, width * rows);
+        if (!ok)
+            return IDP_ERR_BAD_DATA;
+    }
+    const std::uint8_t* h = high;
+    const std::uint8_t* l = low;
+    for (std::uint32_t y = first; y < last; ++y, out -= width_, h += width, l += width)
+        for (std::uint32_t x = 0; x < width; ++x)
+            out[x] = sampleBytes_ == 1 ? h[x] : narrowSample(std::uint32_t(h[x]) << 8 | l[x]);
+    return IDP_OK;
+}
+
 bool matches(const PictureHeader& header) {
     return header.type == GroupType::Cimg && header.tiles.described && header.pixelGroup;
 }
@@ -340,6 +447,8 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     plan.output = info;
     plan.output.colorKind = IDP_COLOR_RGB;
     plan.paletteCount = 0;
+    // Maya renders store colour already multiplied by alpha, and the rows give it as stored.
+    plan.alphaKind = (tiles.flags & kAlpha) != 0 ? IDP_ALPHA_PREMULTIPLIED : IDP_ALPHA_NONE;
     return planPage(plan, 0);
 }
 

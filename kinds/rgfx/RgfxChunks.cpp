@@ -49,6 +49,7 @@ IdpResult readRghd(InputWindow& window, PictureHeader& header, const Chunk& chun
     header.rgfx.described = true;
     header.rgfx.bitmapType = type;
     header.rgfx.compression = readBe32(rghd + 36);
+    header.rgfx.alphaFlags = readBe32(rghd + 48) >> 30;
     PageInfo& info = header.info;
     // Sizes of 2^31 or more read as negative; the decode plan refuses them.
     info.width = std::int32_t(readBe32(rghd + 8));

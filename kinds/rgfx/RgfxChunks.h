@@ -19,6 +19,10 @@ constexpr std::uint32_t kRgb64 = 0x080;  // A, R, G, B of 16 bits
 constexpr std::uint32_t kRgb96 = 0x100;  // R, G, B as 32-bit floats
 constexpr std::uint32_t kRgb128 = 0x200; // A, R, G, B as 32-bit floats
 
+// RgfxHeader::alphaFlags: the stored alpha counts (HasAlpha), or counts inverted (HasInvAlpha).
+constexpr std::uint32_t kHasAlpha = 1;
+constexpr std::uint32_t kHasInvAlpha = 2;
+
 constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kXpk = 1;
 constexpr std::uint32_t kZlib = 2;

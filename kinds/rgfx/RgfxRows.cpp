@@ -115,6 +115,54 @@ void convertRow(std::uint32_t type, const std::uint8_t* in, std::int32_t width, 
     }
 }
 
+// The types that store alpha, and whether the picture's flags say it counts: a picture that
+// sets neither flag is taken as opaque, whatever its alpha bytes hold.
+bool storesAlpha(std::uint32_t type) {
+    return type == rgfx::kRgb32 || type == rgfx::kRgb16 || type == rgfx::kRgb64 ||
+           type == rgfx::kRgb128;
+}
+
+std::int32_t alphaKindOf(const RgfxHeader& rgfx) {
+    return storesAlpha(rgfx.bitmapType) && rgfx.alphaFlags != 0 ? IDP_ALPHA_STRAIGHT
+                                                                : IDP_ALPHA_NONE;
+}
+
+// A stored row's alpha, leading each pixel (bit 15 of Rgb16), at the colours' precision rounded
+// to 8 bits as they are; HasInvAlpha counts it from the top.
+void storedAlpha(const RgfxHeader& rgfx, const std::uint8_t* in, std::int32_t width,
+                 std::uint8_t* alpha) {
+    const bool inverted = (rgfx.alphaFlags & rgfx::kHasInvAlpha) != 0;
+    const std::size_t n = std::size_t(width);
+    for (std::size_t x = 0; x < n; ++x) {
+        std::uint8_t a = 255;
+        switch (rgfx.bitmapType) {
+        case rgfx::kRgb32:
+            a = in[4 * x];
+            break;
+        case rgfx::kRgb16:
+            a = (in[2 * x] & 0x80) != 0 ? 255 : 0;
+            break;
+        case rgfx::kRgb64:
+            a = from16Bits(readBe16(in + 8 * x));
+            break;
+        case rgfx::kRgb128: {
+            std::uint32_t bits = readBe32(in + 16 * x);
+            if (inverted) { // 1 - f, in floating point as the colours are taken
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                f = 1.0f - f;
+                std::memcpy(&bits, &f, sizeof f);
+            }
+            alpha[x] = fromFloat(bits);
+            continue;
+        }
+        default:
+            break;
+        }
+        alpha[x] = inverted ? std::uint8_t(255 - a) : a;
+    }
+}
+
 class RgfxRows final : public RowSource {
   public:
     RgfxRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
@@ -157,6 +205,15 @@ class RgfxRows final : public RowSource {
             window_.advance(rowBytes);
         }
         convertRow(header_.rgfx.bitmapType, row, header_.info.width, destination);
+        storedRow_ = row;
+        return IDP_OK;
+    }
+
+    // From the stored row, which stays in the input or in the work buffer until the next.
+    IdpResult rowAlpha(std::uint8_t* alpha) override {
+        if (storedRow_ == nullptr)
+            return IDP_ERR_FAIL;
+        storedAlpha(header_.rgfx, storedRow_, header_.info.width, alpha);
         return IDP_OK;
     }
 
@@ -211,6 +268,7 @@ class RgfxRows final : public RowSource {
     z_stream stream_{};
     bool inflating_ = false;
     std::uint64_t nextIn_ = 0; // the first RBOD byte not yet handed to zlib
+    const std::uint8_t* storedRow_ = nullptr; // the row produced last, as stored
 };
 
 bool matches(const PictureHeader& header) { return header.type == GroupType::Rgfx; }
@@ -243,6 +301,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const IdpResult paged = planPage(plan, 0);
     if (paged != IDP_OK)
         return paged;
+    plan.alphaKind = alphaKindOf(rgfx);
     plan.storedRowBytes = std::int32_t(stored);
     plan.workBufferSize = rgfx.compression == rgfx::kZlib ? plan.storedRowBytes : 0;
     // Deflate at its densest: two bits for 258 bytes. Plain rows are held to ILBM rows' bound,

@@ -253,6 +253,39 @@ void retrySteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay::
     checks.expect(file.calls == calls, "a step after a failed step asked the host", file.calls);
 }
 
+// The alpha extension, looked up beside the eleven.
+struct AlphaExports {
+    host::Export2 kind = nullptr;
+    host::Export3 row = nullptr;
+};
+
+AlphaExports alphaExports(const host::PlugIn& plugIn) {
+    return {reinterpret_cast<host::Export2>(
+                reinterpret_cast<void*>(GetProcAddress(plugIn.module, "IDP_GetAlphaKind"))),
+            reinterpret_cast<host::Export3>(
+                reinterpret_cast<void*>(GetProcAddress(plugIn.module, "IDP_GetRowAlpha")))};
+}
+
+// The alpha of the row just stepped (`stepped` says whether it gave one) into `width` bytes
+// followed by filler that must stay: it answers as the kind says, fails without room, and asks
+// the host for nothing.
+void checkRowAlpha(const AlphaExports& alpha, std::uint32_t handle,
+                   const replay::GuardedFile& file, std::int32_t kind, std::vector<std::uint8_t>& out,
+                   std::int32_t width, bool stepped, Checks& checks) {
+    const std::uint32_t calls = file.calls;
+    std::memset(out.data(), kUntouched, out.size());
+    const std::int32_t answer = alpha.row(handle, host::addr(out.data()), std::uint32_t(width));
+    const std::int32_t expected = kind == 0 ? kUnsupported : stepped ? kOk : kFail;
+    checks.expect(answer == expected, "row alpha answered", answer);
+    for (std::size_t i = std::size_t(width); i < out.size(); ++i)
+        if (!checks.expect(out[i] == kUntouched, "row alpha wrote past the width", std::int64_t(i)))
+            break;
+    if (kind != 0 && width > 0)
+        checks.expect(alpha.row(handle, host::addr(out.data()), std::uint32_t(width - 1)) == kFail,
+                      "row alpha without room");
+    checks.expect(file.calls == calls, "row alpha asked the host", file.calls);
+}
+
 Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay::GuardedFile& file,
                   const Picture& picture, std::int32_t stopAfter, Checks& checks) {
     Steps out;
@@ -281,6 +314,14 @@ Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay
     checks.expect(out.paletteCount >= 0 && out.paletteCount <= 256, "palette count",
                   out.paletteCount);
     const std::uint32_t stride = host::dibStride(picture.width, unsigned(out.bitsPerPixel));
+    const AlphaExports alpha = alphaExports(plugIn);
+    std::int32_t kind = -1;
+    if (!checks.expect(alpha.kind != nullptr && alpha.row != nullptr, "no alpha exports"))
+        return out;
+    checks.expect(alpha.kind(handle, host::addr(&kind)) == kOk && kind >= 0 && kind <= 2,
+                  "alpha kind", kind);
+    std::vector<std::uint8_t> rowAlpha(std::size_t(picture.width) + 16);
+    checkRowAlpha(alpha, handle, file, kind, rowAlpha, picture.width, false, checks);
     for (std::int32_t row = 0; row < picture.height && checks.ok(); ++row) {
         if (stopAfter != 0 && row == stopAfter)
             return out;
@@ -289,12 +330,14 @@ Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay
         checkBand(band, picture, row, checks);
         if (stepped != kOk) {
             retrySteps(plugIn, handle, file, stepped, checks);
+            checkRowAlpha(alpha, handle, file, kind, rowAlpha, picture.width, false, checks);
             out.answer = stepped;
             return out;
         }
         const auto* pixels = host::ptr<const std::uint8_t>(get32(band, 20));
         if (pixels != nullptr)
             out.hashes.push_back(hashBytes(pixels, stride));
+        checkRowAlpha(alpha, handle, file, kind, rowAlpha, picture.width, true, checks);
     }
     checks.expect(stepInto(plugIn, handle, band) == kFail && bandUntouched(band),
                   "a step past the end");
