@@ -52,16 +52,11 @@ Bytes withMask(Bytes row, int width, const std::vector<std::uint8_t>& mask) {
     return row;
 }
 
-// Samples of a 64-plane pixel as deepRows lays them: bit k of a sample in plane c * 16 + k.
-// The alpha planes put the high byte first (plane 48 its bit 0), so a 16-bit alpha v is
-// given as its bytes swapped.
-std::uint16_t swapped(unsigned v) { return std::uint16_t((v & 0xFF) << 8 | v >> 8); }
-
 Bytes deepForm(unsigned width, unsigned height, unsigned compression,
                const std::vector<iff::Element>& elements, const Bytes& data,
                const std::vector<std::uint16_t>& table = {}) {
-    Bytes content = iff::cat({iff::id("DEEP"), iff::dgbl(width, height, compression),
-                              iff::dpel(elements)});
+    Bytes content =
+        iff::cat({iff::id("DEEP"), iff::dgbl(width, height, compression), iff::dpel(elements)});
     if (!table.empty())
         iff::append(content, iff::tvdc(table));
     iff::append(content, iff::chunk("DBOD", data));
@@ -78,7 +73,8 @@ struct AlphaCase {
 std::vector<AlphaCase> maskAndKeyCases() {
     std::vector<AlphaCase> cases;
     // 9 pixels wide, 2 planes: the mask's second byte holds one pixel, the rest is padding.
-    const std::vector<std::uint32_t> values = {0, 1, 2, 3, 2, 1, 0, 2, 3, 2, 2, 2, 0, 0, 1, 3, 3, 2};
+    const std::vector<std::uint32_t> values = {0, 1, 2, 3, 2, 1, 0, 2, 3,
+                                               2, 2, 2, 0, 0, 1, 3, 3, 2};
     const std::vector<std::uint8_t> mask = {1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 0, 0, 1};
     const Bytes maskAlpha0 = {255, 0, 255, 255, 0, 0, 255, 0, 255};
     const Bytes maskAlpha1 = {0, 255, 255, 255, 255, 0, 0, 0, 255};
@@ -92,52 +88,59 @@ std::vector<AlphaCase> maskAndKeyCases() {
     const Bytes key0 = {255, 255, 0, 255, 0, 255, 255, 0, 255};
     const Bytes key1 = {0, 0, 0, 255, 255, 255, 255, 255, 0};
     for (unsigned masking : {2u, 3u})
-        cases.push_back({"ILBM masking " + std::to_string(masking) + ", transparent colour 2",
-                         ilbm(bmhdKeyed(9, 2, 2, masking, 1, 2), iff::planarRows(9, 2, 2, values),
-                              true),
-                         IDP_ALPHA_STRAIGHT,
-                         {key0, key1}});
+        cases.push_back(
+            {"ILBM masking " + std::to_string(masking) + ", transparent colour 2",
+             ilbm(bmhdKeyed(9, 2, 2, masking, 1, 2), iff::planarRows(9, 2, 2, values), true),
+             IDP_ALPHA_STRAIGHT,
+             {key0, key1}});
     // One plane: its row goes straight to a 1-bit DIB row; the mask is kept beside it.
-    cases.push_back({"1 plane and a mask, ByteRun1",
-                     ilbm(iff::bmhd(5, 1, 1, 1, 1),
-                          iff::planarRows(5, 1, 1, {1, 0, 1, 1, 0}, {0, 1, 1, 0, 1}), true,
-                          {{0, 0, 0}, {255, 255, 255}}),
-                     IDP_ALPHA_STRAIGHT,
-                     {{0, 255, 255, 0, 255}}});
+    cases.push_back(
+        {"1 plane and a mask, ByteRun1",
+         ilbm(iff::bmhd(5, 1, 1, 1, 1), iff::planarRows(5, 1, 1, {1, 0, 1, 1, 0}, {0, 1, 1, 0, 1}),
+              true, {{0, 0, 0}, {255, 255, 255}}),
+         IDP_ALPHA_STRAIGHT,
+         {{0, 255, 255, 0, 255}}});
     // HAM6 with key 1: a load of colour 1 (code 0x01) is transparent; a modify whose data is 1
     // (0x11 blue, 0x21 red) and a load of 2 are not.
-    cases.push_back({"HAM6 masking 2 keys loads only",
-                     ilbm(bmhdKeyed(4, 1, 6, 2, 0, 1), iff::planarRows(4, 1, 6, {0x01, 0x11, 0x21, 0x02}),
-                          false, std::vector<iff::Rgb>(16, {10, 20, 30}), iff::kCamgHam),
-                     IDP_ALPHA_STRAIGHT,
-                     {{0, 255, 255, 255}}});
+    cases.push_back(
+        {"HAM6 masking 2 keys loads only",
+         ilbm(bmhdKeyed(4, 1, 6, 2, 0, 1), iff::planarRows(4, 1, 6, {0x01, 0x11, 0x21, 0x02}),
+              false, std::vector<iff::Rgb>(16, {10, 20, 30}), iff::kCamgHam),
+         IDP_ALPHA_STRAIGHT,
+         {{0, 255, 255, 255}}});
     // 32 planes: alpha planes 24-31, straight; a mask plane after them clears where it is 0.
     const std::vector<std::uint16_t> argb = {10, 20, 30, 0x80, 1, 2, 3, 0xFF, 4, 5, 6, 0x01};
     const std::vector<Bytes> thirtyTwo = iff::deepRows(3, 1, 4, 8, argb);
-    cases.push_back({"32 planes", ilbm(iff::bmhd(3, 1, 32), thirtyTwo, false, {}),
-                     IDP_ALPHA_STRAIGHT, {{0x80, 0xFF, 0x01}}});
-    cases.push_back({"32 planes and a mask, ByteRun1",
-                     ilbm(iff::bmhd(3, 1, 32, 1, 1), {withMask(thirtyTwo[0], 3, {1, 0, 1})}, true, {}),
+    cases.push_back({"32 planes",
+                     ilbm(iff::bmhd(3, 1, 32), thirtyTwo, false, {}),
                      IDP_ALPHA_STRAIGHT,
-                     {{0x80, 0, 0x01}}});
+                     {{0x80, 0xFF, 0x01}}});
+    cases.push_back(
+        {"32 planes and a mask, ByteRun1",
+         ilbm(iff::bmhd(3, 1, 32, 1, 1), {withMask(thirtyTwo[0], 3, {1, 0, 1})}, true, {}),
+         IDP_ALPHA_STRAIGHT,
+         {{0x80, 0, 0x01}}});
     // 64 planes: alpha v rounded as v * 255 / 65535: 0x8000 -> 128 (127.502), 0x0081 -> 1
     // (0.502), 0x0080 -> 0 (0.498), 0x1234 -> 18 (18.13).
     std::vector<std::uint16_t> deep64;
     for (unsigned v : {0x8000u, 0x0081u, 0x0080u, 0x1234u})
-        for (unsigned s : {0x1111u, 0x2222u, 0x3333u, unsigned(swapped(v))})
+        for (unsigned s : {0x1111u, 0x2222u, 0x3333u, v}) // deepRows puts each high byte first
             deep64.push_back(std::uint16_t(s));
-    cases.push_back({"64 planes", ilbm(iff::bmhd(4, 1, 64), iff::deepRows(4, 1, 4, 16, deep64), false, {}),
-                     IDP_ALPHA_STRAIGHT, {{128, 1, 0, 18}}});
+    cases.push_back({"64 planes",
+                     ilbm(iff::bmhd(4, 1, 64), iff::deepRows(4, 1, 4, 16, deep64), false, {}),
+                     IDP_ALPHA_STRAIGHT,
+                     {{128, 1, 0, 18}}});
     // PBM: its mask plane row follows each row's bytes (padded to an even count).
     cases.push_back({"PBM mask plane, 3 wide",
                      pbm(iff::bmhd(3, 2, 8, 1, 1),
                          iff::chunkyRows(3, 2, {1, 2, 3, 3, 2, 1}, {1, 0, 1, 0, 0, 1}), true),
                      IDP_ALPHA_STRAIGHT,
                      {{255, 0, 255}, {0, 0, 255}}});
-    cases.push_back({"PBM transparent colour 3",
-                     pbm(bmhdKeyed(3, 2, 8, 2, 0, 3), iff::chunkyRows(3, 2, {1, 2, 3, 3, 2, 1}), false),
-                     IDP_ALPHA_STRAIGHT,
-                     {{255, 255, 0}, {0, 255, 255}}});
+    cases.push_back(
+        {"PBM transparent colour 3",
+         pbm(bmhdKeyed(3, 2, 8, 2, 0, 3), iff::chunkyRows(3, 2, {1, 2, 3, 3, 2, 1}), false),
+         IDP_ALPHA_STRAIGHT,
+         {{255, 255, 0}, {0, 255, 255}}});
     return cases;
 }
 
@@ -155,7 +158,7 @@ std::vector<AlphaCase> trueColourCases() {
                      IDP_ALPHA_STRAIGHT, rgbaAlpha});
     // TVPaint's layout, premultiplied alpha first: A, R, G, B.
     const Bytes argb = {0x80, 0x40, 0x20, 0x10, 0x80, 0x40, 0x20, 0x10, 0xFF, 1, 2, 3,
-                        0x00, 0, 0, 0, 0x00, 0, 0, 0, 0x00, 0, 0, 0};
+                        0x00, 0,    0,    0,    0x00, 0,    0,    0,    0x00, 0, 0, 0};
     const std::vector<Bytes> argbAlpha = {{0x80, 0x80, 0xFF}, {0, 0, 0}};
     cases.push_back({"DEEP premultiplied, run-length",
                      deepForm(3, 2, 1, truecolour::argb8(), iff::packPixels(argb, 4).data),
@@ -163,18 +166,22 @@ std::vector<AlphaCase> trueColourCases() {
     // TVDC, table of +1 steps and a repeat escape: alpha 1, 2, 2 and 0, 0, 1.
     std::vector<std::uint16_t> table(16, 1);
     table[0] = 0;
-    const std::vector<std::vector<std::uint8_t>> row0 = {{1, 2, 2}, {1, 1, 1}, {1, 1, 1}, {1, 2, 2}};
-    const std::vector<std::vector<std::uint8_t>> row1 = {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
-    cases.push_back({"DEEP TVDC alpha",
-                     deepForm(3, 2, 5, truecolour::rgba8(),
-                              iff::cat({iff::deltaRow(row0, table), iff::deltaRow(row1, table)}), table),
-                     IDP_ALPHA_STRAIGHT,
-                     {{1, 2, 2}, {0, 0, 1}}});
+    const std::vector<std::vector<std::uint8_t>> row0 = {
+        {1, 2, 2}, {1, 1, 1}, {1, 1, 1}, {1, 2, 2}};
+    const std::vector<std::vector<std::uint8_t>> row1 = {
+        {0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+    cases.push_back(
+        {"DEEP TVDC alpha",
+         deepForm(3, 2, 5, truecolour::rgba8(),
+                  iff::cat({iff::deltaRow(row0, table), iff::deltaRow(row1, table)}), table),
+         IDP_ALPHA_STRAIGHT,
+         {{1, 2, 2}, {0, 0, 1}}});
     // 16-bit elements: 0x8000 -> 128, 0xFFFF -> 255.
     const Bytes rgba16 = {0, 1, 0, 2, 0, 3, 0x80, 0x00, 0, 4, 0, 5, 0, 6, 0xFF, 0xFF};
     cases.push_back({"DEEP RGBA 16-bit",
                      deepForm(2, 1, 0, {{1, 16}, {2, 16}, {3, 16}, {kAlpha, 16}}, rgba16),
-                     IDP_ALPHA_STRAIGHT, {{128, 255}}});
+                     IDP_ALPHA_STRAIGHT,
+                     {{128, 255}}});
 
     // Maya: 5 x 3 RGBA in tiles of 2 x 2, raw and run-length, 8 and 16 bits; file rows count
     // from the bottom, and the alpha rounds as the colours do.
@@ -210,8 +217,8 @@ std::vector<AlphaCase> trueColourCases() {
             alpha.push_back(a);
         }
         const Bytes file = maya::file(im, maya::tiling(8, 4, true)).bytes;
-        cases.push_back({"Maya RGBA " + std::to_string(8 * sampleBytes) + "-bit, packed runs",
-                         file, IDP_ALPHA_PREMULTIPLIED, alpha});
+        cases.push_back({"Maya RGBA " + std::to_string(8 * sampleBytes) + "-bit, packed runs", file,
+                         IDP_ALPHA_PREMULTIPLIED, alpha});
     }
 
     // RGFX: A, R, G, B bytes, plain and zlib; Rgb16's bit 15; 16-bit and float alpha; inverted.
@@ -220,56 +227,74 @@ std::vector<AlphaCase> trueColourCases() {
     for (bool z : {false, true})
         cases.push_back({std::string("RGFX ARGB") + (z ? " zlib" : ""),
                          rg::file(3, 1, rg::kRgb32 | rg::kHasAlpha, z, argb32),
-                         IDP_ALPHA_STRAIGHT, {{0x00, 0x7F, 0xFF}}});
+                         IDP_ALPHA_STRAIGHT,
+                         {{0x00, 0x7F, 0xFF}}});
     cases.push_back({"RGFX ARGB, HasInvAlpha",
-                     rg::file(3, 1, rg::kRgb32 | 0x80000000u, false, argb32), IDP_ALPHA_STRAIGHT,
+                     rg::file(3, 1, rg::kRgb32 | 0x80000000u, false, argb32),
+                     IDP_ALPHA_STRAIGHT,
                      {{0xFF, 0x80, 0x00}}});
-    cases.push_back({"RGFX Rgb16 bit 15", rg::file(2, 1, rg::kRgb16 | rg::kHasAlpha, false,
-                                                   {0x80, 0x1F, 0x7C, 0x00}),
-                     IDP_ALPHA_STRAIGHT, {{255, 0}}});
-    cases.push_back({"RGFX Rgb64",
-                     rg::file(2, 1, rg::kRgb64 | rg::kHasAlpha, false,
-                              iff::cat({iff::be16(0x8000), Bytes(6, 0), iff::be16(0x0080), Bytes(6, 0)})),
-                     IDP_ALPHA_STRAIGHT, {{128, 0}}});
+    cases.push_back({"RGFX Rgb16 bit 15",
+                     rg::file(2, 1, rg::kRgb16 | rg::kHasAlpha, false, {0x80, 0x1F, 0x7C, 0x00}),
+                     IDP_ALPHA_STRAIGHT,
+                     {{255, 0}}});
+    cases.push_back(
+        {"RGFX Rgb64",
+         rg::file(2, 1, rg::kRgb64 | rg::kHasAlpha, false,
+                  iff::cat({iff::be16(0x8000), Bytes(6, 0), iff::be16(0x0080), Bytes(6, 0)})),
+         IDP_ALPHA_STRAIGHT,
+         {{128, 0}}});
     cases.push_back({"RGFX Rgb128 floats",
                      rg::file(3, 1, rg::kRgb128 | rg::kHasAlpha, true,
                               iff::cat({family::be32f(0.5f), Bytes(12, 0), family::be32f(2.0f),
                                         Bytes(12, 0), family::be32f(-1.0f), Bytes(12, 0)})),
-                     IDP_ALPHA_STRAIGHT, {{128, 255, 0}}});
+                     IDP_ALPHA_STRAIGHT,
+                     {{128, 255, 0}}});
 
     // Without alpha: no mask, no key, RGB elements, RGB tiles, no alpha flag, RGBN's genlock,
     // and alpha planes or a mask plane that ACBM and VDAT sources do not hold.
-    cases.push_back({"ILBM without masking", ilbm(iff::bmhd(9, 2, 2), iff::planarRows(9, 2, 2, std::vector<std::uint32_t>(18, 1)), false),
-                     IDP_ALPHA_NONE, {}});
-    cases.push_back({"masking 2 on 24 planes",
-                     ilbm(bmhdKeyed(1, 1, 24, 2, 0, 0), iff::deepRows(1, 1, 3, 8, {0, 0, 0}), false, {}),
-                     IDP_ALPHA_NONE, {}});
-    cases.push_back({"DEEP RGB", deepForm(1, 1, 0, truecolour::rgb8(), {1, 2, 3}), IDP_ALPHA_NONE, {}});
+    cases.push_back({"ILBM without masking",
+                     ilbm(iff::bmhd(9, 2, 2),
+                          iff::planarRows(9, 2, 2, std::vector<std::uint32_t>(18, 1)), false),
+                     IDP_ALPHA_NONE,
+                     {}});
+    cases.push_back(
+        {"masking 2 on 24 planes",
+         ilbm(bmhdKeyed(1, 1, 24, 2, 0, 0), iff::deepRows(1, 1, 3, 8, {0, 0, 0}), false, {}),
+         IDP_ALPHA_NONE,
+         {}});
+    cases.push_back(
+        {"DEEP RGB", deepForm(1, 1, 0, truecolour::rgb8(), {1, 2, 3}), IDP_ALPHA_NONE, {}});
     const maya::Image rgb = maya::image(3, 2, 3, 1, 3);
     cases.push_back({"Maya RGB", maya::file(rgb, maya::tiling(2, 2)).bytes, IDP_ALPHA_NONE, {}});
-    cases.push_back({"RGFX ARGB without an alpha flag", rg::file(3, 1, rg::kRgb32, false, argb32),
-                     IDP_ALPHA_NONE, {}});
+    cases.push_back({"RGFX ARGB without an alpha flag",
+                     rg::file(3, 1, rg::kRgb32, false, argb32),
+                     IDP_ALPHA_NONE,
+                     {}});
     const std::vector<Bytes> thirtyTwo =
         iff::deepRows(3, 1, 4, 8, {10, 20, 30, 0x80, 1, 2, 3, 0xFF, 4, 5, 6, 0x01});
     cases.push_back({"ACBM of 32 planes",
                      iff::form("ACBM", {iff::bmhd(3, 1, 32),
                                         iff::chunk("ABIT", iff::contiguousPlanes(thirtyTwo, 2))}),
-                     IDP_ALPHA_NONE, {}});
+                     IDP_ALPHA_NONE,
+                     {}});
     const std::vector<Bytes> masked = iff::planarRows(3, 1, 2, {1, 2, 3}, {1, 0, 1});
     cases.push_back({"VDAT with a mask plane",
                      iff::form("ILBM", {iff::bmhd(3, 1, 2, 1, 2), iff::cmap(kFour),
                                         iff::verticalRunsBody(masked, 3, 3)}),
-                     IDP_ALPHA_NONE, {}});
+                     IDP_ALPHA_NONE,
+                     {}});
     // ACBM and VDAT hold the planes the colours read: enough for a transparent colour.
     const std::vector<Bytes> indexed = iff::planarRows(3, 1, 2, {1, 2, 3});
     cases.push_back({"ACBM transparent colour 3",
                      iff::form("ACBM", {bmhdKeyed(3, 1, 2, 2, 0, 3), iff::cmap(kFour),
                                         iff::chunk("ABIT", iff::contiguousPlanes(indexed, 2))}),
-                     IDP_ALPHA_STRAIGHT, {{255, 255, 0}}});
+                     IDP_ALPHA_STRAIGHT,
+                     {{255, 255, 0}}});
     cases.push_back({"VDAT transparent colour 1",
                      iff::form("ILBM", {bmhdKeyed(3, 1, 2, 2, 2, 1), iff::cmap(kFour),
                                         iff::verticalRunsBody(indexed, 3, 2)}),
-                     IDP_ALPHA_STRAIGHT, {{0, 255, 255}}});
+                     IDP_ALPHA_STRAIGHT,
+                     {{0, 255, 255}}});
     return cases;
 }
 
@@ -342,7 +367,8 @@ TEST(Alpha, KindAndRowsOfEachPicture) {
              {NativeHost::Delivery::WholeFile, NativeHost::Delivery::Exact}) {
             const Stepped with = stepAll(c.file, true, delivery);
             ASSERT_EQ(with.start, IDP_OK);
-            ASSERT_EQ(with.rows.size(), c.kind == IDP_ALPHA_NONE ? with.rows.size() : c.alpha.size());
+            ASSERT_EQ(with.rows.size(),
+                      c.kind == IDP_ALPHA_NONE ? with.rows.size() : c.alpha.size());
             for (std::size_t y = 0; y < with.alpha.size(); ++y) {
                 if (c.kind == IDP_ALPHA_NONE) {
                     EXPECT_EQ(with.alphaAnswers[y], IDP_ERR_UNSUPPORTED);
@@ -410,8 +436,8 @@ TEST(Alpha, CallOrder) {
     IDP_CloseImage(handle);
 
     // Without alpha: unsupported before a start, and after a step.
-    const Bytes opaque = iff::form("DEEP", {iff::dgbl(1, 1, 0), iff::dpel(truecolour::rgb8()),
-                                            iff::chunk("DBOD", {1, 2, 3})});
+    const Bytes opaque = iff::form(
+        "DEEP", {iff::dgbl(1, 1, 0), iff::dpel(truecolour::rgb8()), iff::chunk("DBOD", {1, 2, 3})});
     NativeHost opaqueHost(opaque);
     ASSERT_EQ(IDP_OpenImage(&opaqueHost.source, &handle), IDP_OK);
     EXPECT_EQ(IDP_GetRowAlpha(handle, alpha, 1), IDP_ERR_UNSUPPORTED);
