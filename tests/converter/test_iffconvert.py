@@ -86,11 +86,15 @@ def chunky_rows(width, height, values):
 
 
 class Picture:
-    """A picture file and, unless it is HAM, the RGB pixels it must decode to."""
+    """A picture file and, unless it is HAM, the RGB pixels it must decode to; a picture with a
+    mask plane whose pixels' transparency no palette entry holds alone becomes RGBA."""
 
-    def __init__(self, name, data, width, height, rgb, indexed, bit_depth):
+    def __init__(self, name, data, width, height, rgb, indexed, bit_depth, alpha=False):
         self.name, self.data, self.width, self.height = name, data, width, height
-        self.rgb, self.indexed, self.bit_depth = rgb, indexed, bit_depth
+        self.rgb, self.indexed, self.bit_depth, self.alpha = rgb, indexed, bit_depth, alpha
+
+    def colour_type(self):
+        return 6 if self.alpha else 3 if self.indexed else 2
 
 
 def lcg(seed):
@@ -128,7 +132,8 @@ def make_picture(name, width, height, planes, colours=0, camg=None, compress=Tru
         table += [(r >> 1, g >> 1, b >> 1) for r, g, b in palette]
     black = (0, 0, 0)
     rgb = b"".join(bytes(table[v] if v < len(table) else black) for v in values)
-    return Picture(name, data, width, height, rgb, True, 1 if planes == 1 and not chunky else 8)
+    return Picture(name, data, width, height, rgb, not mask, 1 if planes == 1 and not chunky else 8,
+                   alpha=mask)
 
 
 def pictures():
@@ -306,7 +311,7 @@ class ConverterTest(unittest.TestCase):
                 png = os.path.join(self.work, "png", p.name + ".png")
                 bmp = os.path.join(self.work, "bmp", p.name + ".bmp")
                 depth, colour_type, entries = png_header(png)
-                self.assertEqual((depth, colour_type), (p.bit_depth, 3 if p.indexed else 2))
+                self.assertEqual((depth, colour_type), (p.bit_depth, p.colour_type()))
                 if p.indexed:
                     self.assertGreaterEqual(entries, 1)
                 png_pixels, bmp_pixels = magick_rgb(png), magick_rgb(bmp)
@@ -747,10 +752,16 @@ class OutputTest(unittest.TestCase):
         values = [1, 2, 3, 0, 1, 2, 3, 0] * 2
         palette = [(10, 20, 30), (0, 200, 0), (0, 0, 200), (90, 90, 90)]
         rgba = bytes(v for i in range(8) for v in (30 * i, 255 - 30 * i, 7, 255 - 36 * i))
+        # Maya stores colours multiplied by alpha: colours in fifteens and alphas of 255, 85
+        # (a third) and 51 (a fifth) make every stored colour and its division exact.
+        straight = bytes(v for i in range(8) for v in (30 * i, 255 - 30 * i, 15,
+                                                       (255, 85, 51, 0)[i % 4]))
+        premultiplied = bytes(c * straight[i | 3] // 255 if i % 4 != 3 else c
+                              for i, c in enumerate(straight))
         cases = [  # name, file, what ImageMagick must read: RGBA bytes
             ("mask_plane", small_ilbm(values, 8, 2, palette, masking=1, mask=mask),
              bytes(c for v, m in zip(values, mask) for c in palette[v] + (255 * m,))),
-            ("maya_rgba", maya_rgba(4, 2, rgba), rgba),
+            ("maya_rgba", maya_rgba(4, 2, premultiplied), straight),
             ("deep_rgba", deep_rgba(4, 2, rgba), rgba),
         ]
         for name, data, want in cases:

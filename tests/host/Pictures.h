@@ -34,9 +34,10 @@ struct Picture {
     int bitCount = 0;
     std::uint32_t stride = 0;
     std::uint32_t paletteCount = 0;
-    Bytes table;             // the block's colour table: paletteCount RGBQUADs
-    Bytes startPalette;      // the entries PageDecodeStart writes
-    std::vector<Bytes> rows; // DIB rows, top first, stride bytes each
+    Bytes table;                    // the block's colour table: paletteCount RGBQUADs
+    Bytes startPalette;             // the entries PageDecodeStart writes
+    std::vector<Bytes> rows;        // DIB rows, top first, stride bytes each
+    std::vector<std::uint8_t> mask; // with a mask plane: a pixel's bit, 1 opaque, top row first
     std::uint32_t bodyStart = 0;
     std::vector<std::uint32_t> rowEnds; // file offset just after each stored row
     std::uint32_t blockSize = 0;        // the least the block may hold
@@ -133,6 +134,7 @@ inline Picture make(const Case& c) {
     Picture p;
     p.width = c.width;
     p.height = c.height;
+    p.mask = mask;
     const bool trueColour = isHam(c) || c.planes == 24;
     p.bitCount = trueColour ? 24 : c.planes == 1 && !c.chunky ? 1 : 8;
     p.stride = std::uint32_t((c.width * p.bitCount + 31) / 32 * 4);

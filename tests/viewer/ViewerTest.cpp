@@ -86,8 +86,16 @@ const std::wstring kDecoding = L"Decoding\u2026 ";
 const std::wstring kArriving = L"Arriving\u2026 ";
 const std::wstring kCancelled = L"Cancelled after ";
 
+// The viewer's checkerboard behind transparent pixels: squares of 8 picture pixels.
+Rgb checkerAt(int x, int y) {
+    const std::uint8_t grey = (x / 8 + y / 8) % 2 == 0 ? 204 : 153;
+    return {grey, grey, grey};
+}
+
 PictureColour colourOf(const pictures::Picture& p) {
     return [&p](int x, int y) -> Rgb {
+        if (!p.mask.empty() && p.mask[std::size_t(y) * std::size_t(p.width) + std::size_t(x)] == 0)
+            return checkerAt(x, y); // the mask plane leaves it transparent
         const iff::Bytes& row = p.rows[std::size_t(y)];
         if (p.bitCount == 24)
             return {row[std::size_t(3 * x + 2)], row[std::size_t(3 * x + 1)],
@@ -289,8 +297,7 @@ TEST(Viewer, ShowsTransparencyOverACheckerboard) {
         if (p.rows[std::size_t(y)][std::size_t(x)] != 3)
             return opaque(x, y);
         ++transparentPixels;
-        const std::uint8_t grey = (x / 8 + y / 8) % 2 == 0 ? 204 : 153;
-        return {grey, grey, grey};
+        return checkerAt(x, y);
     };
     expectShaped(v, {160, 100}, 2, 2, shown, "viewer-transparent.bmp");
     EXPECT_GT(transparentPixels, 0);
