@@ -6,10 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// A 16-bit sample rounded to the nearest 8-bit value, v * 255 / 65535 (no sample falls halfway).
-// The shift gives the same as (v * 255 + 32767) / 65535 for every 16-bit v.
-inline std::uint8_t roundSample16(unsigned v) { return std::uint8_t((v * 255u + 32895u) >> 16); }
-
 // Blue, green, red per pixel from 48 planes: red from planes 0-15 (plane 0 the least
 // significant bit), green 16-31, blue 32-47, each rounded to 8 bits. Reads no plane after 47
 // and each plane row within its first (width + 7) / 8 bytes.
