@@ -15,7 +15,8 @@ bool processorRuns(KernelVariant variant);
 // The widest variant this processor runs.
 KernelVariant widestVariant();
 
-// A family's kernel tables, one a variant, null for a variant the family has no kernels of.
+// A family's kernel tables, one a variant, null for a variant the family has no kernels of;
+// every family has a scalar or an SSE2 table.
 template <class Table> class VariantTables {
   public:
     constexpr VariantTables(const Table* scalar, const Table* sse2, const Table* ssse3,

@@ -22,9 +22,6 @@ struct RowKernels {
 // The kernels of `variant`, or null when this processor cannot run them.
 const RowKernels* rowKernels(KernelVariant variant);
 
-// The kernels of the widest variant this processor runs.
-const RowKernels& bestRowKernels();
-
 // The variants' own tables, defined one a file.
 extern const RowKernels kScalarKernels;
 extern const RowKernels kSse2Kernels;

@@ -143,11 +143,11 @@ namespace {
 constexpr VariantTables<RowKernels> kRowKernels{&kScalarKernels, &kSse2Kernels, &kSsse3Kernels,
                                                 &kAvx2Kernels};
 
+const RowKernels& bestRowKernels() { return kRowKernels.widest(); }
+
 } // namespace
 
 const RowKernels* rowKernels(KernelVariant variant) { return kRowKernels.of(variant); }
-
-const RowKernels& bestRowKernels() { return kRowKernels.widest(); }
 
 void mergeIndexedRow(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount,
                      int width, std::uint8_t* out) {
