@@ -17,7 +17,7 @@ IdpResult planPage(DecodePlan& plan, std::int64_t rowRoom) {
     plan.stride = std::int32_t(dibRow);
     plan.rowBufferSize = std::int32_t(room);
     plan.blockBytes = std::int32_t(block);
-    plan.pixelRowBytes = output.bitsPerSample == 1 ? std::int32_t((width + 15) / 16 * 2)
+    plan.pixelRowBytes = output.bitsPerSample == 1 ? std::int32_t(bitplaneRowBytes(width))
                                                    : std::int32_t(width * output.samplesPerPixel);
     return IDP_OK;
 }

@@ -13,6 +13,9 @@ struct PixelKind;
 // The most bytes any buffer, row or block of a plan may take.
 constexpr std::int64_t kLargestSize = 0x7FFFFFFF;
 
+// The bytes of one bitplane of a row `width` pixels wide: a bit a pixel, padded to 16 bits.
+constexpr std::int64_t bitplaneRowBytes(std::int64_t width) { return (width + 15) / 16 * 2; }
+
 struct DecodePlan {
     const PixelKind* kind = nullptr; // the way the picture stores its pixels
     PageInfo output{};               // what the DIB holds

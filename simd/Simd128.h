@@ -1,5 +1,6 @@
-// The SSE2 vector policy of SimdRows.h, 16 bytes a register; the SSSE3 policy builds on it.
-// Internal linkage, like SimdRows.h.
+// The SSE2 vector policy, 16 bytes a register, through which every SSE2 kernel works (SimdRows.h
+// and the TVDC kernels write their variants over it); the SSSE3 policy builds on it. Internal
+// linkage, so that no copy compiled for a wider instruction set stands in for another file's.
 #pragma once
 
 #include <emmintrin.h>
@@ -26,6 +27,11 @@ struct Sse2 {
     static Reg xor_(Reg a, Reg b) { return _mm_xor_si128(a, b); }
     template <int n> static Reg srli16(Reg a) { return _mm_srli_epi16(a, n); }
     template <int n> static Reg slli16(Reg a) { return _mm_slli_epi16(a, n); }
+    // The whole register shifted by n bytes, towards its last byte (up) or its first (down).
+    template <int n> static Reg bytesUp(Reg a) { return _mm_slli_si128(a, n); }
+    template <int n> static Reg bytesDown(Reg a) { return _mm_srli_si128(a, n); }
+    // The high bit of each byte, byte 0's in bit 0.
+    static unsigned highBits(Reg a) { return unsigned(_mm_movemask_epi8(a)); }
     static Reg unpacklo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
     static Reg unpackhi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
     static Reg unpacklo16(Reg a, Reg b) { return _mm_unpacklo_epi16(a, b); }

@@ -58,7 +58,7 @@ bool matches(const PictureHeader& header) {
 // The compression byte is not read: ABIT has no compressed form (a file that flags ByteRun1
 // still stores its planes whole).
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
-    const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
+    const std::int64_t planeRow = bitplaneRowBytes(header.info.width);
     const IdpResult planned = planBitplanePicture(header, header.bitmap.planes * planeRow, plan);
     if (planned != IDP_OK)
         return planned;

@@ -73,7 +73,7 @@ void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan
 
 IdpResult planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes,
                          DecodePlan& plan) {
-    const std::int64_t plane = (std::int64_t(header.info.width) + 15) / 16 * 2;
+    const std::int64_t plane = bitplaneRowBytes(header.info.width);
     const std::int64_t body = std::int64_t(header.bitmap.bodyPlanes) * plane;
     if (body > kLargestSize || storedRowBytes > kLargestSize)
         return IDP_ERR_BAD_DATA;

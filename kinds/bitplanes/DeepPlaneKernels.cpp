@@ -1,5 +1,6 @@
 #include "kinds/bitplanes/DeepPlaneKernels.h"
 
+#include "decode/Samples.h"
 #include "kinds/bitplanes/PixelKernels.h"
 
 namespace {
@@ -46,9 +47,9 @@ void mergeTrueColour16Row(const std::uint8_t* planes, std::size_t planeRowBytes,
                             count, bytes[group]);
         std::uint8_t* pixel = out + 3 * std::size_t(first);
         for (int i = 0; i < count; ++i, pixel += 3) {
-            pixel[0] = roundSample16(unsigned(bytes[4][i]) << 8 | bytes[5][i]);
-            pixel[1] = roundSample16(unsigned(bytes[2][i]) << 8 | bytes[3][i]);
-            pixel[2] = roundSample16(unsigned(bytes[0][i]) << 8 | bytes[1][i]);
+            pixel[0] = sampleTo8Bits(unsigned(bytes[4][i]) << 8 | bytes[5][i]);
+            pixel[1] = sampleTo8Bits(unsigned(bytes[2][i]) << 8 | bytes[3][i]);
+            pixel[2] = sampleTo8Bits(unsigned(bytes[0][i]) << 8 | bytes[1][i]);
         }
     }
 }

@@ -8,9 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// A 16-bit sample rounded to the nearest 8-bit value, v * 255 / 65535 (no sample falls halfway).
-// The shift gives the same as (v * 255 + 32767) / 65535 for every 16-bit v.
-inline std::uint8_t roundSample16(unsigned v) { return std::uint8_t((v * 255u + 32895u) >> 16); }
+#include "decode/Samples.h"
 
 // An n-bit sample scaled to 8 bits as (v * 255 + m / 2) / m, m = 2^n - 1, for n from 1 to 16,
 // with the division done as a multiplication (exact for every dividend below 2^24).

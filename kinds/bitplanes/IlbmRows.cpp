@@ -77,7 +77,7 @@ bool matches(const PictureHeader& header) {
 }
 
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
-    const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
+    const std::int64_t planeRow = bitplaneRowBytes(header.info.width);
     const IdpResult planned =
         planBitplanePicture(header, header.bitmap.bodyPlanes * planeRow, plan);
     if (planned != IDP_OK)

@@ -1,11 +1,12 @@
-// The row kernels of PixelKernels.h in one variant per instruction set, and the choice among
-// them. The public kernels run the best variant this processor has; tests run each variant.
+// The row kernels of PixelKernels.h in one variant per instruction set, chosen among by the
+// dispatch of simd/Dispatch.h. The public kernels run the widest variant this processor has;
+// tests run each variant.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-enum class KernelVariant { Scalar, Sse2, Ssse3, Avx2 };
+#include "simd/Dispatch.h"
 
 struct RowKernels {
     void (*mergeIndexed)(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount,
@@ -20,9 +21,6 @@ struct RowKernels {
 
 // The kernels of `variant`, or null when this processor cannot run them.
 const RowKernels* rowKernels(KernelVariant variant);
-
-// The widest variant this processor runs; decided on first use and fixed from then on.
-const RowKernels& bestRowKernels();
 
 // The variants' own tables, defined one a file.
 extern const RowKernels kScalarKernels;

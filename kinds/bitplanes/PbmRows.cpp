@@ -98,7 +98,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
         return IDP_ERR_UNSUPPORTED; // one byte per pixel cannot hold true colour
     planBitmapOutput(header, true, plan);
     const std::int64_t width = header.info.width;
-    const std::int64_t planeRow = (width + 15) / 16 * 2;
+    const std::int64_t planeRow = bitplaneRowBytes(width);
     const IdpResult sized =
         planStoredRows(header, (width + 1) / 2 * 2 + header.bitmap.maskPlane * planeRow, plan);
     if (sized != IDP_OK)

@@ -1,4 +1,5 @@
-// The scalar variant of the row kernels, and the public kernels, which run the best variant.
+// The scalar variant of the row kernels, the variants' table, and the public kernels, which run
+// the widest variant.
 #include "kinds/bitplanes/PixelKernels.h"
 
 #include <array>
@@ -136,6 +137,17 @@ void hamChunkyScalar(const std::uint8_t* pixels, int dataPlanes, int width,
 
 extern const RowKernels kScalarKernels{mergeIndexedScalar, mergeTrueColourScalar, hamPlanarScalar,
                                        hamChunkyScalar};
+
+namespace {
+
+constexpr VariantTables<RowKernels> kRowKernels{&kScalarKernels, &kSse2Kernels, &kSsse3Kernels,
+                                                &kAvx2Kernels};
+
+const RowKernels& bestRowKernels() { return kRowKernels.widest(); }
+
+} // namespace
+
+const RowKernels* rowKernels(KernelVariant variant) { return kRowKernels.of(variant); }
 
 void mergeIndexedRow(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount,
                      int width, std::uint8_t* out) {

@@ -97,7 +97,7 @@ void planeRowAlpha(const PictureHeader& header, const DecodePlan& plan, std::int
             for (int k = 0; k < 16; ++k)
                 if (bitAt(planes + std::size_t(48 + k) * stride, x))
                     v |= k < 8 ? 0x100u << k : 1u << (k - 8);
-            alpha[x] = roundSample16(v);
+            alpha[x] = sampleTo8Bits(v);
         }
     } else if (keyed(header) && plan.planesRead <= planesHeld) {
         const int count = plan.planesRead;

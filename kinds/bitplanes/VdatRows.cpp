@@ -261,7 +261,7 @@ std::int64_t fewestBodyBytes(std::int64_t planes, std::int64_t words) {
 // The work buffers: a batch of rows of the planes read, each plane's column states and its
 // data's place. A BODY too short to fill the planes is refused before anything is allocated.
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
-    const std::int64_t planeRow = (std::int64_t(header.info.width) + 15) / 16 * 2;
+    const std::int64_t planeRow = bitplaneRowBytes(header.info.width);
     const IdpResult planned = planBitplanePicture(header, header.bitmap.planes * planeRow, plan);
     if (planned != IDP_OK)
         return planned;

@@ -1,7 +1,5 @@
 // FORM IMAG (Philips CD-i) pixels: CLUT rows of 8, 7 or 4 bits and RL7 run-length rows, all
 // palette indices with the PLTE colour table, and delta-YUV rows, which become 24-bit colour.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -11,6 +9,7 @@
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
 #include "kinds/cdi/CdiChunks.h"
+#include "simd/Simd128.h"
 
 namespace {
 
@@ -105,6 +104,9 @@ std::int64_t pixelBytes(const CdiHeader& cdi, std::int64_t width) {
         return 0;
     }
 }
+
+// The vector policy of the run-length codes.
+using V = simd::Sse2;
 
 class CdiRows final : public RowSource {
   public:
@@ -235,21 +237,21 @@ class CdiRows final : public RowSource {
         // and are rewritten by the codes that follow. SSE2 keeps the pieces whole in a 32-bit
         // build, and its byte mask finds the first run code.
         while (width - x >= 32 && stop - at >= 17) {
-            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), codes);
-            const int runCodes = _mm_movemask_epi8(codes);
+            const V::Reg codes = V::load(at);
+            V::store(destination + x, codes);
+            const unsigned runCodes = V::highBits(codes);
             if (runCodes == 0) {
                 x += 16;
                 at += 16;
                 continue;
             }
-            const std::int32_t pixels = __builtin_ctz(unsigned(runCodes));
+            const std::int32_t pixels = __builtin_ctz(runCodes);
             x += pixels;
             at += pixels;
             const std::int32_t left = width - x;
             const std::int32_t run = at[1] == 0 || at[1] > left ? left : at[1];
-            const __m128i fill = _mm_set1_epi8(char(at[0] & 0x7F));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), fill);
+            const V::Reg fill = V::set1(at[0] & 0x7F);
+            V::store(destination + x, fill);
             if (run > 16)
                 fillPieces(destination + x, fill, run);
             x += run;
@@ -275,10 +277,10 @@ class CdiRows final : public RowSource {
     }
 
     // Bytes 16 to `count` (more than 16) of a run in 16-byte pieces, the last ending with it.
-    static void fillPieces(std::uint8_t* out, __m128i fill, std::int32_t count) {
+    static void fillPieces(std::uint8_t* out, V::Reg fill, std::int32_t count) {
         for (std::int32_t i = 16; i < count - 16; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), fill);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 16), fill);
+            V::store(out + i, fill);
+        V::store(out + count - 16, fill);
     }
 
     // `count` bytes of `value` in overlapping pieces of 8 or 4 bytes, none outside the run.

@@ -527,7 +527,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
                      : layout.alphaType == kPremultipliedAlpha ? IDP_ALPHA_PREMULTIPLIED
                                                                : IDP_ALPHA_NONE;
     const std::int64_t stored = std::int64_t(header.info.width) * layout.pixelBytes;
-    if (stored > 0x7FFFFFFF)
+    if (stored > kLargestSize)
         return IDP_ERR_BAD_DATA;
     plan.storedRowBytes = std::int32_t(stored);
     // At their densest, runs repeat one pixel 129 times (plain pixels are held to the same bound,

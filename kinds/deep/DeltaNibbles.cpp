@@ -1,36 +1,35 @@
-// TVDC tables worked out, the choice of kernels, and the SSE2 kernels (the baseline of every
+// TVDC tables worked out, the variants' table, and the SSE2 kernels (the baseline of every
 // target), from DeltaNibblesKernel.h.
 #include "kinds/deep/DeltaNibbles.h"
 
 #include "kinds/deep/DeltaNibblesKernel.h"
 #include "simd/Simd128.h"
 
-namespace deltaSse2 {
+namespace {
+
 std::uint32_t decodeLine(const DeltaCodes& codes, const std::uint8_t* in, std::uint32_t width,
                          std::uint8_t* scratch, std::uint8_t* line) {
     return delta::decodeLine<simd::Sse2>(codes, in, width, scratch, line);
 }
+
 void interleave(const std::uint8_t* blue, const std::uint8_t* green, const std::uint8_t* red,
                 std::uint32_t width, std::uint8_t* out) {
     delta::interleave<simd::Sse2>(blue, green, red, width, out);
 }
-} // namespace deltaSse2
+
+constexpr VariantTables<DeltaKernels> kDeltaKernels{nullptr, &kSse2DeltaKernels,
+                                                    &kSsse3DeltaKernels, nullptr};
+
+} // namespace
+
+extern const DeltaKernels kSse2DeltaKernels{decodeLine, interleave};
 
 bool useDeltaVariant(KernelVariant variant, DeltaCodes& codes) {
-    if (rowKernels(variant) == nullptr)
+    const DeltaKernels* kernels = kDeltaKernels.of(variant);
+    if (kernels == nullptr)
         return false;
-    switch (variant) {
-    case KernelVariant::Sse2:
-        codes.decode = deltaSse2::decodeLine;
-        codes.interleave = deltaSse2::interleave;
-        return true;
-    case KernelVariant::Ssse3:
-        codes.decode = deltaSsse3::decodeLine;
-        codes.interleave = deltaSsse3::interleave;
-        return true;
-    default:
-        return false;
-    }
+    codes.kernels = kernels;
+    return true;
 }
 
 void buildDeltaCodes(const std::uint16_t (&table)[16], DeltaCodes& codes) {
@@ -43,8 +42,7 @@ void buildDeltaCodes(const std::uint16_t (&table)[16], DeltaCodes& codes) {
     }
     for (int b = 0; b < 256; ++b)
         codes.pairSteps[b] = std::uint16_t(codes.step[b >> 4] | codes.step[b & 15] << 8);
-    if (!useDeltaVariant(KernelVariant::Ssse3, codes))
-        useDeltaVariant(KernelVariant::Sse2, codes);
+    codes.kernels = &kDeltaKernels.widest();
 }
 
 std::size_t deltaScratchBytes(std::uint32_t width) {

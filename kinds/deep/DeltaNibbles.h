@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kinds/bitplanes/KernelVariants.h"
+#include "simd/Dispatch.h"
 
 struct DeltaCodes;
 
@@ -19,6 +19,12 @@ using DecodeDeltaLine = std::uint32_t (*)(const DeltaCodes& codes, const std::ui
 using InterleaveBgr = void (*)(const std::uint8_t* blue, const std::uint8_t* green,
                                const std::uint8_t* red, std::uint32_t width, std::uint8_t* out);
 
+// The kernels of one variant.
+struct DeltaKernels {
+    DecodeDeltaLine decode;
+    InterleaveBgr interleave;
+};
+
 // A TVDC table as the decoder reads it, worked out once a picture, and the kernels that run it.
 struct DeltaCodes {
     std::uint8_t step[16];    // the low byte of each entry
@@ -26,13 +32,13 @@ struct DeltaCodes {
     std::uint8_t escapes[16]; // those nibbles
     std::uint32_t escapeCount;
     std::uint16_t pairSteps[256]; // a byte's two steps, its high nibble's in the low byte
-    DecodeDeltaLine decode;
-    InterleaveBgr interleave;
+    const DeltaKernels* kernels;
 };
 
 // Works out `table` for the widest variant this processor runs.
 void buildDeltaCodes(const std::uint16_t (&table)[16], DeltaCodes& codes);
-// Has `codes` run the kernels of `variant` (SSE2 or SSSE3); false when this processor cannot.
+// Has `codes` run the kernels of `variant`; false where there are none (the variants are SSE2
+// and SSSE3) or this processor cannot run them.
 bool useDeltaVariant(KernelVariant variant, DeltaCodes& codes);
 
 // Room for the lines of a row `width` pixels wide.
@@ -46,26 +52,16 @@ std::size_t deltaScratchBytes(std::uint32_t width);
 inline std::uint32_t decodeDeltaLine(const DeltaCodes& codes, const std::uint8_t* in,
                                      std::uint32_t width, std::uint8_t* scratch,
                                      std::uint8_t* line) {
-    return codes.decode(codes, in, width, scratch, line);
+    return codes.kernels->decode(codes, in, width, scratch, line);
 }
 
 // `width` pixels of blue, green and red bytes, from one line each, as 3 * width bytes of BGR.
 inline void interleaveBgr(const DeltaCodes& codes, const std::uint8_t* blue,
                           const std::uint8_t* green, const std::uint8_t* red, std::uint32_t width,
                           std::uint8_t* out) {
-    codes.interleave(blue, green, red, width, out);
+    codes.kernels->interleave(blue, green, red, width, out);
 }
 
 // The variants' own kernels, defined one a file.
-namespace deltaSse2 {
-std::uint32_t decodeLine(const DeltaCodes& codes, const std::uint8_t* in, std::uint32_t width,
-                         std::uint8_t* scratch, std::uint8_t* line);
-void interleave(const std::uint8_t* blue, const std::uint8_t* green, const std::uint8_t* red,
-                std::uint32_t width, std::uint8_t* out);
-} // namespace deltaSse2
-namespace deltaSsse3 {
-std::uint32_t decodeLine(const DeltaCodes& codes, const std::uint8_t* in, std::uint32_t width,
-                         std::uint8_t* scratch, std::uint8_t* line);
-void interleave(const std::uint8_t* blue, const std::uint8_t* green, const std::uint8_t* red,
-                std::uint32_t width, std::uint8_t* out);
-} // namespace deltaSsse3
+extern const DeltaKernels kSse2DeltaKernels;
+extern const DeltaKernels kSsse3DeltaKernels;

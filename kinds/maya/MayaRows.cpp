@@ -10,6 +10,7 @@
 
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "decode/Samples.h"
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
 #include "kinds/maya/TileKernels.h"
@@ -395,7 +396,7 @@ IdpResult MayaRows::decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow
         const std::uint8_t* in = window_.addressOf(at);
         for (std::uint32_t y = first; y < last; ++y, out -= width_)
             for (std::uint32_t x = 0; x < width; ++x, in += pixelBytes)
-                out[x] = sampleBytes_ == 1 ? in[0] : narrowSample(readBe16(in));
+                out[x] = sampleBytes_ == 1 ? in[0] : sampleTo8Bits(readBe16(in));
         return IDP_OK;
     }
     if (!window_.isGranted(tile.data, tile.limit - tile.data))
@@ -423,7 +424,7 @@ IdpResult MayaRows::decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow
     const std::uint8_t* l = low;
     for (std::uint32_t y = first; y < last; ++y, out -= width_, h += width, l += width)
         for (std::uint32_t x = 0; x < width; ++x)
-            out[x] = sampleBytes_ == 1 ? h[x] : narrowSample(std::uint32_t(h[x]) << 8 | l[x]);
+            out[x] = sampleBytes_ == 1 ? h[x] : sampleTo8Bits(std::uint32_t(h[x]) << 8 | l[x]);
     return IDP_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "decode/Samples.h"
 #include "simd/CopyBytes.h"
 
 namespace {
@@ -188,7 +189,7 @@ void interleavePlanes16(const std::uint8_t* const high[3], const std::uint8_t* c
                         std::size_t count, std::uint8_t* out) {
     for (std::size_t i = 0; i < count; ++i, out += 3)
         for (std::size_t c = 0; c < 3; ++c)
-            out[c] = narrowSample(std::uint32_t(high[c][i]) << 8 | low[c][i]);
+            out[c] = sampleTo8Bits(std::uint32_t(high[c][i]) << 8 | low[c][i]);
 }
 
 void convertRawRow8(const std::uint8_t* in, std::size_t count, int channels, std::uint8_t* out) {
@@ -215,5 +216,5 @@ void convertRawRow16(const std::uint8_t* in, std::size_t count, int channels, st
     const std::size_t step = 2 * std::size_t(channels);
     for (std::size_t i = 0; i < count; ++i, in += step, out += 3)
         for (std::size_t c = 0; c < 3; ++c)
-            out[c] = narrowSample(std::uint32_t(in[skip + 2 * c]) << 8 | in[skip + 2 * c + 1]);
+            out[c] = sampleTo8Bits(std::uint32_t(in[skip + 2 * c]) << 8 | in[skip + 2 * c + 1]);
 }

@@ -5,12 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// A 16-bit sample as 8 bits, rounded to the nearest: (v * 255 + 32767) / 65535, which this
-// multiply and shift gives for every v.
-inline std::uint8_t narrowSample(std::uint32_t v) {
-    return std::uint8_t((v * 0xFF01u + 0x800000u) >> 24);
-}
-
 // The packets of one tile's byte planes, one plane after another. A control byte c is followed
 // by one byte repeated (c & 0x7F) + 1 times when its high bit is set, else by c + 1 literal
 // bytes; a packet never reaches past the end of its plane.

@@ -2,8 +2,6 @@
 // floating-point colour, with or without alpha, stored plain or as one zlib stream for the whole
 // picture. Indices keep their RCOL colour table; everything else becomes 24-bit colour, alpha
 // dropped.
-#include <emmintrin.h>
-
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,15 +11,15 @@
 
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "decode/Samples.h"
 #include "decode/StoredRows.h"
 #include "iff/ByteOrder.h"
 #include "kinds/rgfx/RgfxChunks.h"
+#include "simd/Simd128.h"
 
 namespace {
 
 std::uint8_t from5Bits(unsigned v) { return std::uint8_t((v << 3) | (v >> 2)); }
-
-std::uint8_t from16Bits(unsigned v) { return std::uint8_t((v * 255u + 32767u) / 65535u); }
 
 // round(clamp(f, 0, 1) * 255); NaN is 0. A float times 255 is exact in double precision, so the
 // result does not depend on how the compiler evaluates floating point.
@@ -39,17 +37,19 @@ std::uint8_t fromFloat(std::uint32_t bits) {
 // each pixel's outer bytes trade places through shifts of the whole register by two bytes. The
 // 16th byte stored is the next pixel's, which the next store or the last pixels rewrite.
 void swapRedBlue(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+    using V = simd::Sse2;
     // Each pixel's first byte, of the five whole pixels; then its second and its third.
-    const __m128i first = _mm_set_epi8(0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
-    const __m128i middle = _mm_slli_si128(first, 1), last = _mm_slli_si128(first, 2);
+    static constexpr std::uint8_t kFirst[16] = {0xFF, 0,    0, 0xFF, 0,    0, 0xFF, 0,
+                                                0,    0xFF, 0, 0,    0xFF, 0, 0,    0};
+    const V::Reg first = V::load(kFirst);
+    const V::Reg middle = V::bytesUp<1>(first), last = V::bytesUp<2>(first);
     const std::uint8_t* const end = in + 3 * count;
     // Each step reads and writes 16 bytes and moves 15: at least 18 must be left.
     for (; end - in >= 18; in += 15, out += 15) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i swapped = _mm_or_si128(
-            _mm_and_si128(v, middle), _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), first),
-                                                   _mm_and_si128(_mm_slli_si128(v, 2), last)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), swapped);
+        const V::Reg v = V::load(in);
+        const V::Reg outer =
+            V::or_(V::and_(V::bytesDown<2>(v), first), V::and_(V::bytesUp<2>(v), last));
+        V::store(out, V::or_(V::and_(v, middle), outer));
     }
     for (; in != end; in += 3, out += 3) {
         out[0] = in[2];
@@ -69,16 +69,13 @@ void convertRow(std::uint32_t type, const std::uint8_t* in, std::int32_t width, 
     case rgfx::kRgb24:
         swapRedBlue(in, n, out);
         return;
-    case rgfx::kRgb32: {
-        const std::size_t size = type == rgfx::kRgb24 ? 3 : 4;
-        const std::size_t skip = size - 3;
-        for (std::size_t x = 0; x < n; ++x, in += size, out += 3) {
-            out[0] = in[skip + 2];
-            out[1] = in[skip + 1];
-            out[2] = in[skip];
+    case rgfx::kRgb32: // alpha first
+        for (std::size_t x = 0; x < n; ++x, in += 4, out += 3) {
+            out[0] = in[3];
+            out[1] = in[2];
+            out[2] = in[1];
         }
         return;
-    }
     case rgfx::kRgb15:
     case rgfx::kRgb16: // bit 15 is unused, or alpha: dropped either way
         for (std::size_t x = 0; x < n; ++x, in += 2, out += 3) {
@@ -93,9 +90,9 @@ void convertRow(std::uint32_t type, const std::uint8_t* in, std::int32_t width, 
         const std::size_t size = type == rgfx::kRgb48 ? 6 : 8;
         const std::size_t skip = size - 6;
         for (std::size_t x = 0; x < n; ++x, in += size, out += 3) {
-            out[0] = from16Bits(readBe16(in + skip + 4));
-            out[1] = from16Bits(readBe16(in + skip + 2));
-            out[2] = from16Bits(readBe16(in + skip));
+            out[0] = sampleTo8Bits(readBe16(in + skip + 4));
+            out[1] = sampleTo8Bits(readBe16(in + skip + 2));
+            out[2] = sampleTo8Bits(readBe16(in + skip));
         }
         return;
     }
@@ -143,7 +140,7 @@ void storedAlpha(const RgfxHeader& rgfx, const std::uint8_t* in, std::int32_t wi
             a = (in[2 * x] & 0x80) != 0 ? 255 : 0;
             break;
         case rgfx::kRgb64:
-            a = from16Bits(readBe16(in + 8 * x));
+            a = sampleTo8Bits(readBe16(in + 8 * x));
             break;
         case rgfx::kRgb128: {
             std::uint32_t bits = readBe32(in + 16 * x);
@@ -292,7 +289,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     output.samplesPerPixel = indexed ? 1 : 3;
     plan.paletteCount = indexed ? 256 : 0; // RCOL's 256 entries, or a grey ramp without one
     const std::int64_t stored = std::int64_t(header.info.width) * pixelBytes;
-    if (stored > 0x7FFFFFFF)
+    if (stored > kLargestSize)
         return IDP_ERR_BAD_DATA;
     // Rows of no bytes read nothing: more of them than the 65535 rows of any other IFF picture
     // would be work that no data in the file backs.

@@ -1,11 +1,10 @@
 #include "kinds/truecolour/RgbPixels.h"
 
-#include <tmmintrin.h>
-
 #include <cstring>
 #include <type_traits>
 
-#include "kinds/bitplanes/KernelVariants.h"
+#include "decode/Samples.h"
+#include "kinds/truecolour/RgbReadings.h"
 
 IdpResult planRgbPage(const PictureHeader& header, DecodePlan& plan) {
     if (header.info.width < 0 || header.info.height < 0)
@@ -48,8 +47,8 @@ std::uint32_t load4(const std::uint8_t* p) {
 
 void store4(std::uint8_t* out, std::uint32_t bgr) { std::memcpy(out, &bgr, 4); }
 
-// Readers of a stored pixel as a packed colour (packBgr's order) in the low three bytes of a
-// word, its fourth byte not meaningful, reading at most `reach(pixelBytes)` bytes.
+// Readers of a stored pixel as a colour in the low three bytes of a word (blue in the lowest,
+// then green and red), its fourth byte not meaningful, reading at most `reach(pixelBytes)` bytes.
 
 // Red, green and blue side by side in a pixel of 3 or 4 bytes: a 4-byte load, byte-swapped
 // where red comes first, shifted to the colour's first byte.
@@ -75,8 +74,7 @@ struct Samples8 {
 };
 
 std::uint32_t roundTo8(const std::uint8_t* sample) {
-    const std::uint32_t v = std::uint32_t(sample[0]) << 8 | sample[1];
-    return (v * 255 + 32767) / 65535;
+    return sampleTo8Bits(std::uint32_t(sample[0]) << 8 | sample[1]);
 }
 
 struct Samples16 {
@@ -109,26 +107,6 @@ void gatherWords(const std::uint8_t* pixels, std::size_t count, std::size_t pixe
     gatherWith(Read(), Samples8{at}, pixels, count, pixelBytes, out);
 }
 
-void gatherSamples8(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
-                    RgbOffsets at, std::uint8_t* out) {
-    gatherWith(Samples8{at}, Samples8{at}, pixels, count, pixelBytes, out);
-}
-
-// What a control byte says: `count` pixels; `step`, the bytes from one pixel to the next (a
-// repeat is read as a literal whose pixels all lie at one place, so that a run takes no branch
-// on its kind); `bytes`, the run's own after the control byte.
-struct Run {
-    std::size_t count, step, bytes;
-};
-
-template <class Size> Run runAt(const std::uint8_t* in, Size pixelBytes) {
-    const int control = static_cast<std::int8_t>(*in);
-    const bool literal = control >= 0;
-    // Only the stored pixels' count on the way to the next control byte.
-    return {std::size_t(1 + (literal ? control : -control)), literal ? std::size_t(pixelBytes) : 0,
-            std::size_t(1 + (literal ? control : 0)) * pixelBytes};
-}
-
 // Eight pixels `step` bytes apart as eight 4-byte stores 3 bytes apart: a piece writes 24 bytes
 // and one more.
 template <class Read>
@@ -136,10 +114,6 @@ void putEight(Read read, const std::uint8_t* pixels, std::size_t step, std::uint
     for (int i = 0; i < 8; ++i, pixels += step, out += 3)
         store4(out, read(pixels));
 }
-
-// The longest run: 129 pixels, 128 of them stored.
-constexpr std::size_t kLongestRun = 129;
-constexpr std::size_t kMostPieces = (kLongestRun + 7) / 8;
 
 // ExpandRuns with a reader of words or samples; `pixelBytes` a size_t, or a constant of one,
 // which shortens the chain from one control byte to the next. Where the longest run's bytes and
@@ -196,88 +170,9 @@ const std::uint8_t* expandSamples(const std::uint8_t* in, const std::uint8_t* en
     return expandRunsWith(Samples{at}, pixelBytes, in, end, out, rowEnd);
 }
 
-// SSSE3: pixels of 3 or 4 bytes with 8-bit samples, four at a time, a byte shuffle taking each
-// one's blue, green and red to 12 bytes of the row. A repeat's shuffle takes one pixel's bytes
-// five times and a third, and the 12 bytes from its fourth pixel on are as the first 12.
+} // namespace
 
-// The shuffle of four stored pixels to 12 bytes of BGR (the last 4 bytes unused), or of the
-// first pixel to 16 bytes: blue, green and red's offsets in turn, each time a pixel on.
-template <std::size_t kPixelBytes>
-__attribute__((target("ssse3"))) __m128i shuffleOf(RgbOffsets at, bool literal) {
-    const __m128i samples = _mm_cvtsi32_si128(int(at.blue | at.green << 8 | at.red << 16));
-    const __m128i inTurn =
-        _mm_shuffle_epi8(samples, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
-    constexpr char k1 = kPixelBytes, k2 = 2 * kPixelBytes, k3 = 3 * kPixelBytes;
-    const __m128i pixelsOn = _mm_setr_epi8(0, 0, 0, k1, k1, k1, k2, k2, k2, k3, k3, k3, 0, 0, 0, 0);
-    return literal ? _mm_add_epi8(inTurn, pixelsOn) : inTurn;
-}
-
-__attribute__((target("ssse3"))) __m128i shuffled(const std::uint8_t* p, __m128i order) {
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order);
-}
-
-__attribute__((target("ssse3"))) void store16(std::uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
-// Pieces of eight pixels as two 16-byte stores 12 bytes apart: 24 bytes and 4 more; the second
-// four pixels read 4 steps on, which for a repeat is the same pixel. Where the longest run's
-// bytes and pieces fit before `end` and `rowEnd` there is no check a run; nearer, each run is
-// checked.
-template <std::size_t kPixelBytes>
-__attribute__((target("ssse3"))) const std::uint8_t*
-expandShuffled(const std::uint8_t* in, const std::uint8_t* end, std::uint8_t*& out,
-               const std::uint8_t* rowEnd, std::size_t, RgbOffsets at) {
-    using Size = std::integral_constant<std::size_t, kPixelBytes>;
-    constexpr std::size_t kPast = 4, kReach = 16;
-    const __m128i orders[2] = {shuffleOf<kPixelBytes>(at, false), shuffleOf<kPixelBytes>(at, true)};
-    std::uint8_t* to = out;
-    const auto put = [&](const Run& run) __attribute__((target("ssse3"))) {
-        const std::uint8_t* pixels = in + 1;
-        const __m128i order = orders[run.step != 0];
-        in += 1 + run.bytes;
-        std::uint8_t* const next = to + 3 * run.count;
-        for (std::uint8_t* piece = to; piece < next; piece += 24, pixels += 8 * run.step) {
-            store16(piece, shuffled(pixels, order));
-            store16(piece + 12, shuffled(pixels + 4 * run.step, order));
-        }
-        to = next;
-    };
-    constexpr std::size_t kMostRead = 1 + (8 * kMostPieces - 4) * kPixelBytes + kReach;
-    constexpr std::size_t kMostWritten = 24 * kMostPieces + kPast;
-    if (std::size_t(end - in) > kMostRead && std::size_t(rowEnd - to) > kMostWritten) {
-        const std::uint8_t* const inLimit = end - kMostRead;
-        const std::uint8_t* const toLimit = rowEnd - kMostWritten;
-        while (in < inLimit && to < toLimit)
-            put(runAt(in, Size()));
-    }
-    while (in < end) {
-        const Run run = runAt(in, Size());
-        const std::size_t pieces = (run.count + 7) / 8;
-        if (24 * pieces + kPast > std::size_t(rowEnd - to) ||
-            1 + (8 * pieces - 4) * run.step + kReach > std::size_t(end - in))
-            break;
-        put(run);
-    }
-    out = to;
-    return in;
-}
-
-// Plain pixels four at a time while the 16 bytes each load and store lie inside the pixels and
-// the row; the rest with 4-byte words or samples.
-template <std::size_t kPixelBytes>
-__attribute__((target("ssse3"))) void gatherShuffled(const std::uint8_t* pixels, std::size_t count,
-                                                     std::size_t, RgbOffsets at,
-                                                     std::uint8_t* out) {
-    const __m128i order = shuffleOf<kPixelBytes>(at, true);
-    std::size_t i = 0;
-    for (; i + 6 <= count; i += 4, pixels += 4 * kPixelBytes, out += 12)
-        store16(out, shuffled(pixels, order));
-    gatherSamples8(pixels, count - i, kPixelBytes, at, out);
-}
-
-// Words where red, green and blue lie side by side in 3 or 4 bytes; otherwise samples.
-PixelReading scalarReading(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at) {
+PixelReading rgbScalar::reading(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at) {
     if (sampleBytes != 1)
         return {gatherBgr16, expandSamples<Samples16>};
     const auto rgbFrom = [at](std::uint32_t first) {
@@ -295,31 +190,30 @@ PixelReading scalarReading(std::size_t sampleBytes, std::size_t pixelBytes, RgbO
         return {gatherWords<RgbSecond>, expandWords<RgbSecond>};
     if (pixelBytes == 4 && bgrFrom(1))
         return {gatherWords<BgrSecond>, expandWords<BgrSecond>};
-    return {gatherSamples8, expandSamples<Samples8>};
+    return {rgbScalar::gatherSamples8, expandSamples<Samples8>};
 }
 
-} // namespace
-
-PixelReading pixelReadingFor(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at,
-                             bool shuffles) {
-    if (shuffles && sampleBytes == 1 && pixelBytes == 3)
-        return {gatherShuffled<3>, expandShuffled<3>};
-    if (shuffles && sampleBytes == 1 && pixelBytes == 4)
-        return {gatherShuffled<4>, expandShuffled<4>};
-    return scalarReading(sampleBytes, pixelBytes, at);
-}
-
-PixelReading pixelReadingFor(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at) {
-    return pixelReadingFor(sampleBytes, pixelBytes, at,
-                           rowKernels(KernelVariant::Ssse3) != nullptr);
-}
-
-void gatherBgr8(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
-                RgbOffsets at, std::uint8_t* out) {
-    pixelReadingFor(1, pixelBytes, at, false).gather(pixels, count, pixelBytes, at, out);
+void rgbScalar::gatherSamples8(const std::uint8_t* pixels, std::size_t count,
+                               std::size_t pixelBytes, RgbOffsets at, std::uint8_t* out) {
+    gatherWith(Samples8{at}, Samples8{at}, pixels, count, pixelBytes, out);
 }
 
 void gatherBgr16(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
                  RgbOffsets at, std::uint8_t* out) {
     gatherWith(Samples16{at}, Samples16{at}, pixels, count, pixelBytes, out);
+}
+
+namespace {
+
+const PixelReadings kScalarReadings{rgbScalar::reading};
+const PixelReadings kSsse3Readings{rgbSsse3::reading};
+constexpr VariantTables<PixelReadings> kReadings{&kScalarReadings, nullptr, &kSsse3Readings,
+                                                 nullptr};
+
+} // namespace
+
+const PixelReadings* pixelReadings(KernelVariant variant) { return kReadings.of(variant); }
+
+PixelReading pixelReadingFor(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at) {
+    return kReadings.widest().choose(sampleBytes, pixelBytes, at);
 }

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "decode/DecodePlan.h"
 #include "iff/PictureHeader.h"
+#include "simd/Dispatch.h"
 
 // 8-bit RGB of the described size; IDP_ERR_BAD_DATA for a size that cannot be decoded.
 IdpResult planRgbPage(const PictureHeader& header, DecodePlan& plan);
@@ -19,23 +19,6 @@ struct Bgr {
 // `count` pixels of one colour.
 void fillBgr(std::uint8_t* out, std::size_t count, Bgr colour);
 
-// A colour as one word, blue in the low byte, then green and red.
-inline std::uint32_t packBgr(Bgr colour) {
-    return std::uint32_t(colour.b) | std::uint32_t(colour.g) << 8 | std::uint32_t(colour.r) << 16;
-}
-
-// Eight pixels of the packed colour `bgr`, 24 bytes in three 8-byte stores: a short run costs
-// no call and no branch on its length where the row has room for eight pixels; those past the
-// run belong to the row's next runs, which rewrite them.
-inline void putEightBgr(std::uint8_t* out, std::uint32_t bgr) {
-    // Copies of a 24-bit value placed 24 bits apart do not overlap, so each product is the
-    // value repeated along the word.
-    const std::uint64_t v = bgr;
-    const std::uint64_t words[3] = {v * 0x0001000001000001u, v >> 16 | v * 0x0100000100000100u,
-                                    v >> 8 | v * 0x0000010000010000u};
-    std::memcpy(out, words, sizeof words);
-}
-
 // Where a stored pixel keeps its red, green and blue samples, in bytes from its start.
 struct RgbOffsets {
     std::uint32_t red, green, blue;
@@ -45,11 +28,8 @@ struct RgbOffsets {
 using GatherBgr = void (*)(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
                            RgbOffsets at, std::uint8_t* out);
 
-// `count` stored pixels of `pixelBytes` bytes each, 8-bit samples.
-void gatherBgr8(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
-                RgbOffsets at, std::uint8_t* out);
-
-// The same for 16-bit big-endian samples, each rounded to 8 bits as v * 255 / 65535.
+// `count` stored pixels of `pixelBytes` bytes each, 16-bit big-endian samples, each rounded to
+// 8 bits.
 void gatherBgr16(const std::uint8_t* pixels, std::size_t count, std::size_t pixelBytes,
                  RgbOffsets at, std::uint8_t* out);
 
@@ -70,11 +50,17 @@ struct PixelReading {
     ExpandRuns expandRuns;
 };
 
-// With `shuffles` (SSSE3, which the caller has made sure of), pixels of 3 or 4 bytes with 8-bit
-// samples are shuffled four at a time. Without, pixels whose red, green and blue lie side by
-// side in 3 or 4 bytes are read as 4-byte words, and others a sample at a time.
-PixelReading pixelReadingFor(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at,
-                             bool shuffles);
+// How a variant chooses the reading of a layout of `sampleBytes` (1 or 2) a sample. Scalar:
+// pixels whose red, green and blue lie side by side in 3 or 4 bytes are read as 4-byte words,
+// others a sample at a time. SSSE3: pixels of 3 or 4 bytes with 8-bit samples are shuffled four
+// at a time, others read as the scalar variant reads them.
+struct PixelReadings {
+    PixelReading (*choose)(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at);
+};
 
-// The same, with shuffles where this processor has SSSE3.
+// The readings of `variant`, or null where it has none of its own or this processor cannot run
+// them.
+const PixelReadings* pixelReadings(KernelVariant variant);
+
+// The reading of the widest variant this processor runs.
 PixelReading pixelReadingFor(std::size_t sampleBytes, std::size_t pixelBytes, RgbOffsets at);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "decode/DecodePlan.h"
+#include "decode/Samples.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
 #include "kinds/bitplanes/DeepPlaneKernels.h"
@@ -16,9 +17,13 @@ namespace {
 
 using namespace iff;
 
-TEST(DeepPlanes, RoundingIsToTheNearestEightBitValue) {
-    for (unsigned v = 0; v <= 0xFFFF; ++v)
-        ASSERT_EQ(roundSample16(v), int(std::lround(v * 255.0 / 65535.0))) << v;
+// The multiply and shift against the nearest 8-bit value and against the integer rounding that
+// oiiotool's conversion to 8 bits uses.
+TEST(Samples, SixteenBitsRoundToTheNearestEightBitValue) {
+    for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+        ASSERT_EQ(sampleTo8Bits(v), int(std::lround(v * 255.0 / 65535.0))) << v;
+        ASSERT_EQ(sampleTo8Bits(v), (v * 255 + 32767) / 65535) << v;
+    }
 }
 
 // Widths around the kernel's strip of 256 pixels as well as short ones; a guard tail shows a

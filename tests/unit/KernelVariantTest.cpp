@@ -9,22 +9,13 @@
 #include "kinds/bitplanes/KernelVariants.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/PerBitReference.h"
+#include "tests/unit/EachVariant.h"
 
 namespace {
 
+using kernelvariants::Variant;
+
 constexpr std::uint8_t kUnwritten = 0xCD;
-
-struct Variant {
-    const char* name;
-    KernelVariant variant;
-};
-
-void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
-
-const Variant kVariants[] = {{"scalar", KernelVariant::Scalar},
-                             {"SSE2", KernelVariant::Sse2},
-                             {"SSSE3", KernelVariant::Ssse3},
-                             {"AVX2", KernelVariant::Avx2}};
 
 // 0 to 40, then around 128 and 256 pixels (a register of 16 and 32 plane bytes) and 512 and
 // 1024 (the stretches HAM converts at a time), and a long row.
@@ -172,9 +163,7 @@ TEST_P(KernelVariants, HamMatchesPerBitRule) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachInstructionSet, KernelVariants, testing::ValuesIn(kVariants),
-                         [](const testing::TestParamInfo<Variant>& variant) {
-                             return std::string(variant.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EachInstructionSet, KernelVariants,
+                         testing::ValuesIn(kernelvariants::kAll), kernelvariants::nameOf);
 
 } // namespace

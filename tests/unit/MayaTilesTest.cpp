@@ -310,12 +310,6 @@ TEST(MayaTiles, TilesCutShortAndChunksNotNeeded) {
     EXPECT_LE(got.granted, zData);
 }
 
-// The multiply and shift against the rounding that oiiotool's conversion to 8 bits uses.
-TEST(TileKernels, NarrowSampleRoundsEverySixteenBitValue) {
-    for (std::uint32_t v = 0; v <= 0xFFFF; ++v)
-        ASSERT_EQ(narrowSample(v), (v * 255 + 32767) / 65535) << v;
-}
-
 struct RunCase {
     const char* name;
     Bytes stream;
