@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GroupPictures.h"
 #include "tests/support/IffBuilder.h"
-#include "tests/support/TrueColourPictures.h"
 #include "tests/support/LinePalettePictures.h"
+#include "tests/support/TrueColourPictures.h"
 
 namespace seeds {
 
@@ -247,6 +248,8 @@ inline std::vector<Picture> pictures() {
     all.push_back({"deep48-rle", deep(10, 3, 48, 0, true, 56)});
     all.push_back({"deep64", deep(4, 2, 64, 0, false, 57)});
     all.push_back({"planes12", picture({6, 2, 12}, {}, 58)});
+    for (const groups::Named& p : groups::pictures())
+        all.push_back({std::string("group-") + p.name, p.file});
     return all;
 }
 

@@ -59,8 +59,8 @@ bool mayHaveLateRast(const PictureHeader& header) {
     if (header.bitmap.modeFound || header.bitmap.planes > 4 || header.info.height <= 0)
         return false;
     const std::uint64_t least = 8 + 4 * std::uint64_t(header.info.height); // a word and a colour
-    const std::uint64_t pixelsEnd =
-        std::uint64_t(header.pixelData.offset) + header.pixelData.size + (header.pixelData.size & 1u);
+    const std::uint64_t pixelsEnd = std::uint64_t(header.pixelData.offset) + header.pixelData.size +
+                                    (header.pixelData.size & 1u);
     const std::uint64_t groupEnd =
         header.groupEnd < header.fileSize ? header.groupEnd : header.fileSize;
     if (groupEnd >= pixelsEnd && groupEnd - pixelsEnd >= least)
@@ -117,8 +117,8 @@ void chooseLinePalette(PictureHeader& header) {
             palettes.used = LinePaletteKind(k);
             break;
         }
-    palettes.lateRast = palettes.used == LinePaletteKind::None && !header.pixelGroup &&
-                        mayHaveLateRast(header);
+    palettes.lateRast =
+        palettes.used == LinePaletteKind::None && !header.pixelGroup && mayHaveLateRast(header);
     if (palettes.lateRast)
         palettes.used = LinePaletteKind::Rast;
     // One colour table cannot hold the rows' palettes: the rows become 24-bit colour.
