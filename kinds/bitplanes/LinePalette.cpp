@@ -64,7 +64,8 @@ LinePalette::RowRecords LinePalette::rowRecords() const {
 IdpResult LinePalette::findLateRast() {
     const std::uint64_t groupEnd = header_->groupEnd;
     const auto height = std::uint32_t(header_->info.height);
-    // Reads the chunk header at `at`: IDP_OK with `size` set, or `at` past the file's end.
+    // Reads the chunk header at `at` and takes a RAST of a record a row; IDP_ERR_READ when the
+    // host refuses its bytes.
     const auto chunkAt = [this, height](std::uint64_t at, bool& rast, std::uint32_t& size) {
         const std::uint8_t* chunk = window_->grant(at, 8);
         if (chunk == nullptr)
