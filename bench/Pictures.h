@@ -41,6 +41,7 @@ using Writer = Made (*)(const Kind& kind, const Packing& packing, int size);
 
 // The writers, one for each way of storing pixels (bench/Writers.cpp).
 Made bitplanes(const Kind& kind, const Packing& packing, int size);        // ILBM and PBM
+Made animFrame(const Kind& kind, const Packing& packing, int size);        // ANIM of ILBMs
 Made contiguousPlanes(const Kind& kind, const Packing& packing, int size); // ACBM
 Made runRecords(const Kind& kind, const Packing& packing, int size);       // RGBN and RGB8
 Made deepPixels(const Kind& kind, const Packing& packing, int size);       // DEEP and TVPP
@@ -71,6 +72,7 @@ inline const Kind kKinds[] = {
     {"24 planes", "ILBM", bitplanes, 24, Colour::TrueColour, {kPlain, kByteRun1}},
     {"27 planes", "ILBM", bitplanes, 27, Colour::Direct, {kPlain, kByteRun1}},
     {"PBM", "PBM ", bitplanes, 8, Colour::Indexed, {kPlain, kByteRun1}},
+    {"ANIM first frame", "ILBM", animFrame, 8, Colour::Indexed, {kByteRun1}},
     {"ACBM 8 planes", "ACBM", contiguousPlanes, 8, Colour::Indexed, {kPlain}},
     {"RGBN", "RGBN", runRecords, 13, Colour::TrueColour, {{"run records", 4}}},
     {"RGB8", "RGB8", runRecords, 25, Colour::TrueColour, {{"run records", 4}}},

@@ -7,6 +7,7 @@
 #include "bench/Pictures.h"
 #include "bench/Scene.h"
 #include "tests/support/FamilyPictures.h"
+#include "tests/support/GroupPictures.h"
 #include "tests/support/MayaBuilder.h"
 #include "tests/support/TrueColourPictures.h"
 
@@ -390,6 +391,13 @@ Made bitplanes(const Kind& kind, const Packing& packing, int size) {
                                         colours.empty() ? Bytes{} : iff::cmap(colours),
                                         iff::camg(camgOf(kind)), body});
     return {std::move(file), shownValues(kind, size, values)};
+}
+
+// The bitplane picture as an animation's first frame, a delta frame after it.
+Made animFrame(const Kind& kind, const Packing& packing, int size) {
+    Made made = bitplanes(kind, packing, size);
+    made.file = groups::around("FORM", "ANIM", {made.file, groups::deltaFrame()});
+    return made;
 }
 
 Made contiguousPlanes(const Kind& kind, const Packing&, int size) {

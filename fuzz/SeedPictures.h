@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/DeepLayoutPictures.h"
+#include "tests/support/GroupPictures.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/LinePalettePictures.h"
 #include "tests/support/TrueColourPictures.h"
@@ -263,6 +264,8 @@ inline std::vector<Picture> pictures() {
                     wideplanes::pictureOf(l, 13, 3, storage, false, seed++);
                 all.push_back({"wide-" + p.name, p.file});
             }
+    for (const groups::Named& p : groups::pictures())
+        all.push_back({std::string("group-") + p.name, p.file});
     return all;
 }
 

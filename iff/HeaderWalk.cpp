@@ -14,40 +14,111 @@ const GroupKind* readableType(const WalkTable& table, const std::uint8_t* type) 
     return nullptr;
 }
 
-// CATs inside CATs are followed this deep; deeper ones are skipped like any other member.
-constexpr int kCatDepth = 8;
+// Groups inside groups are followed this deep; deeper ones are skipped like any other member.
+constexpr int kGroupDepth = 8;
+// A LIST keeps one PROP for each of this many group types of the table.
+constexpr std::size_t kPropTypes = 16;
+
+const FrameGroup* frameGroupOf(const WalkTable& table, const std::uint8_t* type) {
+    for (std::size_t i = 0; i < table.frameGroupCount; ++i)
+        if (isId(type, table.frameGroups[i].id))
+            return &table.frameGroups[i];
+    return nullptr;
+}
+
+// IFF identifiers are four printable characters, the first no space. A member header that is
+// none means the sizes before it do not add up, as when an odd member lost its pad byte.
+bool isIdentifier(const std::uint8_t* id) {
+    if (id[0] == ' ')
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return false;
+    return true;
+}
+
+// A CAT, LIST or frame group being looked into.
+struct GroupLevel {
+    std::uint64_t end = 0;
+    bool list = false;
+    const FrameGroup* frames = nullptr; // in a frame group, the type of its frames
+    ChunkPlace props[kPropTypes];       // a LIST's PROPs by group type: their data after the type
+};
+
+// The picture's group and the PROPs of its type around it, outermost first.
+struct FoundGroup {
+    const GroupKind* kind = nullptr;
+    ChunkPlace props[kGroupDepth];
+    int propCount = 0;
+};
+
+// A PROP directly inside a LIST, of a type the table reads and lying inside the LIST, gives that
+// type's defaults from here on; a later PROP of the type replaces it. Others are ignored.
+void recordProp(const WalkTable& table, GroupLevel& list, const std::uint8_t* prop,
+                std::uint64_t start, std::uint32_t size) {
+    const GroupKind* kind = readableType(table, prop + 8);
+    if (kind == nullptr || size < 4 || start + 8 + size > list.end)
+        return;
+    const auto index = std::size_t(kind - table.groups);
+    if (index < kPropTypes)
+        list.props[index] = {std::uint32_t(start + 12), size - 4, true};
+}
 
 // The picture's group: a FORM (or FOR4) of a type the plug-in reads, or the first such FORM
-// among the members of a CAT, nested CATs searched depth-first; other members are skipped whole.
-// A member counts when it starts before its CAT's declared end, and is read to its own end,
-// since real CATs are sometimes a few bytes short.
-const GroupKind* readGroupType(InputWindow& window, PictureHeader& header, const WalkTable& table) {
-    std::uint64_t catEnds[kCatDepth];
+// among the members of a CAT or LIST, or the first frame of a frame group, nested groups
+// searched depth-first; other members are skipped whole. A member counts when it starts before
+// its group's declared end, and is read to its own end, since real CATs are sometimes a few
+// bytes short.
+FoundGroup readGroupType(InputWindow& window, PictureHeader& header, const WalkTable& table) {
+    GroupLevel levels[kGroupDepth];
     int depth = 0;
+    FoundGroup found;
     for (;;) {
         if (!window.ensureAvailable(12))
-            return nullptr;
+            return found;
         const std::uint8_t* group = window.atReadPos();
         const std::uint64_t start = window.readOffset();
         const std::uint32_t size = readBe32(group + 4);
         const std::uint64_t end = start + 8 + std::uint64_t(size);
+        GroupLevel* inside = depth > 0 ? &levels[depth - 1] : nullptr;
+        if (inside != nullptr && !isIdentifier(group))
+            return found;
         const bool form = isId(group, "FORM") || isId(group, "FOR4");
-        if (const GroupKind* kind = form ? readableType(table, group + 8) : nullptr) {
+        const GroupKind* kind = form ? readableType(table, group + 8) : nullptr;
+        if (kind != nullptr && inside != nullptr && inside->frames != nullptr &&
+            !isId(group + 8, inside->frames->frame))
+            kind = nullptr;
+        if (kind != nullptr) {
+            const auto index = std::size_t(kind - table.groups);
+            for (int d = 0; d < depth && index < kPropTypes; ++d)
+                if (levels[d].props[index].found)
+                    found.props[found.propCount++] = levels[d].props[index];
             header.type = kind->type;
+            header.groupStart = std::uint32_t(start);
             header.groupEnd = end;
             window.advance(12);
-            return kind;
+            found.kind = kind;
+            return found;
         }
-        if (isId(group, "CAT ") && depth < kCatDepth) {
-            catEnds[depth++] = end;
+        const FrameGroup* frames = form ? frameGroupOf(table, group + 8) : nullptr;
+        const bool list = isId(group, "LIST");
+        if ((frames != nullptr || list || isId(group, "CAT ")) && depth < kGroupDepth) {
+            levels[depth] = GroupLevel{};
+            levels[depth].end = end;
+            levels[depth].list = list;
+            levels[depth].frames = frames;
+            ++depth;
             window.advance(12);
-        } else if (depth == 0 || !window.skipTo(start + 8 + storedLength(size))) {
-            return nullptr;
+        } else {
+            if (inside != nullptr && inside->list && isId(group, "PROP"))
+                recordProp(table, *inside, group, start, size);
+            if (depth == 0 || !window.skipTo(start + 8 + storedLength(size)))
+                return found;
         }
-        while (depth > 0 && window.readOffset() >= catEnds[depth - 1])
+        while (depth > 0 && window.readOffset() >= levels[depth - 1].end)
             --depth;
         if (depth == 0)
-            return nullptr;
+            return found;
     }
 }
 
@@ -60,18 +131,59 @@ const ChunkHandler* handlerFor(const GroupKind& group, const std::uint8_t* id) {
     return nullptr;
 }
 
+// A PROP's chunks read by the group's handlers, as if they stood first in the group. They lie
+// before the group, so their bytes are already granted; a chunk that does not fit inside the
+// PROP ends it.
+IdpResult readProp(InputWindow& window, PictureHeader& header, const GroupKind& group,
+                   const ChunkPlace& prop, bool& described) {
+    header.chunksFrom = prop.offset;
+    ChunkCursor children(window, prop.offset, std::uint64_t(prop.offset) + prop.size,
+                         group.alignment);
+    while (children.headerFits()) {
+        ChildChunk child;
+        if (!children.next(child))
+            return IDP_ERR_READ;
+        if (!children.holds(child))
+            break;
+        if (const ChunkHandler* handler = handlerFor(group, child.header)) {
+            window.rewindTo(std::uint32_t(child.dataStart));
+            const IdpResult handled = handler->read(window, header, children.chunkOf(child));
+            described = described || handler->describes;
+            if (handled != IDP_OK)
+                return handled;
+        }
+    }
+    return IDP_OK;
+}
+
+IdpResult readProps(InputWindow& window, PictureHeader& header, const FoundGroup& found,
+                    bool& described) {
+    const std::uint32_t own = window.readOffset();
+    for (int i = 0; i < found.propCount; ++i) {
+        const IdpResult read = readProp(window, header, *found.kind, found.props[i], described);
+        if (read != IDP_OK)
+            return read;
+    }
+    window.rewindTo(own);
+    header.chunksFrom = own;
+    return IDP_OK;
+}
+
 } // namespace
 
 IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table) {
     window.rewindTo(0);
-    const GroupKind* found = readGroupType(window, header, table);
-    if (found == nullptr)
+    const FoundGroup found = readGroupType(window, header, table);
+    if (found.kind == nullptr)
         return IDP_ERR_UNKNOWN_FORMAT;
 
     // The walk stops at the first handler that fails; without a picture header (BMHD, TBHD,
-    // DGBL) it describes nothing, whatever else it handled.
-    const GroupKind& group = *found;
+    // DGBL), its own or a PROP's, it describes nothing, whatever else it handled.
+    const GroupKind& group = *found.kind;
     bool described = false;
+    const IdpResult defaults = readProps(window, header, found, described);
+    if (defaults != IDP_OK)
+        return defaults;
     ChunkCursor children(window, window.readOffset(), window.fileSize(), group.alignment);
     for (;;) {
         ChildChunk child;
@@ -109,10 +221,10 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable
     if (!described)
         return IDP_ERR_FAIL;
 
+    header.fileSize = window.fileSize();
     const IdpResult colour = group.describe(header);
     if (colour != IDP_OK)
         return colour;
     header.pixelDataOffset = window.readOffset();
-    header.fileSize = window.fileSize();
     return IDP_OK;
 }

@@ -35,10 +35,21 @@ struct GroupKind {
     std::uint32_t alignment = 2; // chunk data is padded to a multiple of this
 };
 
+// A FORM type that holds FORMs, the first of type `frame` being its picture (an animation's
+// first frame); its other chunks and FORMs are passed over.
+struct FrameGroup {
+    char id[5];
+    char frame[5];
+};
+
 struct WalkTable {
     const GroupKind* groups;
     std::size_t count;
+    const FrameGroup* frameGroups = nullptr;
+    std::size_t frameGroupCount = 0;
 };
 
 // Describes the picture into `header` and leaves the read position on its first stored byte.
+// The picture is a FORM of a type in the table, or the first one inside CATs, LISTs and frame
+// groups; the PROPs of its type in the LISTs around it give its defaults, inner ones last.
 IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table);

@@ -65,6 +65,8 @@ struct LinePalettes {
     ChunkPlace found[kLinePaletteKinds];
     PchgHeader pchg;
     LinePaletteKind used = LinePaletteKind::None;
+    // A RAST may follow the pixel data: the rows look for it once those bytes have arrived.
+    bool lateRast = false;
     const ChunkPlace& chunk() const { return found[int(used)]; }
 };
 
@@ -108,6 +110,12 @@ enum class WidePlanes : std::int32_t {
     Grey,   // 9 to 16 planes without a colour map: a grey level
 };
 
+// A CMYK chunk's entries in the host's buffer: cyan, magenta, yellow and black ink, a byte each.
+struct CmykMap {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t count = 0;
+};
+
 // What a bitmap header (BMHD) and CAMG say of a bitplane or chunky picture.
 struct BitmapHeader {
     std::int32_t planes = 0;      // the plane count, the mask plane not included
@@ -124,7 +132,12 @@ struct BitmapHeader {
     WidePlanes wide = WidePlanes::None;
     std::int32_t componentBits[3] = {}; // Direct: bits of red, green and blue, 1 to 16 each
     ViewMode viewMode;
+    bool modeFound = false; // a CAMG chunk gave the mode word
     HamMode ham = HamMode::None;
+    // A CMYK colour map, used when there is no CMAP: its entries converted to RGB triples,
+    // which the description's colour map then points at.
+    CmykMap cmyk;
+    std::uint8_t cmykColours[3 * 256] = {};
 };
 
 // The description: what every picture has, then what each family's chunks said.
@@ -133,8 +146,9 @@ struct PictureHeader {
     PageInfo info{};                       // as IDP_GetPageInfo answers it
     std::int32_t xAspect = 0, yAspect = 0; // pixel shape; 0 when unknown
 
-    // The colour map, in the host's buffer: cmapCount of its entries, at most 256, serve every
-    // table and register; pictures of 9 to 16 planes index all cmapTotal of them.
+    // The colour map, in the host's buffer (or, converted from CMYK, in the bitmap record):
+    // cmapCount of its entries, at most 256, serve every table and register; pictures of 9 to 16
+    // planes index all cmapTotal of them.
     std::int32_t cmapCount = 0;
     std::int32_t cmapTotal = 0;
     const std::uint8_t* cmapData = nullptr;
@@ -142,8 +156,12 @@ struct PictureHeader {
 
     ChunkPlace pixelData;              // the BODY (ABIT, DBOD, RBOD, IDAT), or the tile group
     std::uint32_t pixelDataOffset = 0; // where the first stored row starts
-    bool pixelGroup = false;    // the pixel data is a nested group, its first child at the offset
-    std::uint64_t groupEnd = 0; // where the picture's group ends, as its size field says
+    bool pixelGroup = false;      // the pixel data is a nested group, its first child at the offset
+    std::uint32_t groupStart = 0; // where the picture's group header lies
+    std::uint64_t groupEnd = 0;   // where the picture's group ends, as its size field says
+    // Where the chunks being read lie from: a PROP's data, then the group's own. A reader that
+    // keeps the first chunk of a kind lets a chunk of a later scope replace one from before it.
+    std::uint32_t chunksFrom = 0;
     std::uint32_t fileSize = 0; // the whole file, known before all of it has arrived
 
     BitmapHeader bitmap; // BMHD and CAMG

@@ -75,7 +75,11 @@ const GroupKind kGroups[] = {
     {"IMAG", GroupType::Imag, {&kCdiChunks}, describedByItsHeader, "IDAT", kTiles},  // CD-i
 };
 
-const WalkTable kWalkTable{kGroups, sizeof kGroups / sizeof kGroups[0]};
+// An animation opens as its first frame, a complete ILBM; the frames after it are deltas.
+const FrameGroup kFrameGroups[] = {{"ANIM", "ILBM"}};
+
+const WalkTable kWalkTable{kGroups, sizeof kGroups / sizeof kGroups[0], kFrameGroups,
+                           sizeof kFrameGroups / sizeof kFrameGroups[0]};
 
 } // namespace
 

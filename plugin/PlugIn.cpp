@@ -59,9 +59,9 @@ IdpResult IDP_STDCALL IDP_OpenImage(const StreamSource* source, ImageHandle* han
     // host vouch for bytes outside its buffer.
     if (source->fileSize < 4 || source->needBytes(source->user, 4, nullptr) == 0)
         return IDP_ERR_UNKNOWN_FORMAT;
-    // A CAT holds its picture in a member FORM, which the header walk finds.
+    // A CAT or LIST holds its picture in a member FORM, which the header walk finds.
     if (std::memcmp(source->data, "FORM", 4) != 0 && std::memcmp(source->data, "FOR4", 4) != 0 &&
-        std::memcmp(source->data, "CAT ", 4) != 0)
+        std::memcmp(source->data, "CAT ", 4) != 0 && std::memcmp(source->data, "LIST", 4) != 0)
         return IDP_ERR_UNKNOWN_FORMAT;
 
     IffDecoder* decoder = new (std::nothrow) IffDecoder(*source);

@@ -81,15 +81,64 @@ IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chun
 }
 
 IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (!window.ensureAvailable(4))
-        return IDP_ERR_READ;
-    header.bitmap.viewMode = ViewMode(readBe32(window.atReadPos()));
-    window.advance(4);
-    // The mode word is four bytes whatever the size; the chunk still ends at its stored length.
+    // The mode word is the chunk's first four bytes; a shorter chunk holds none and is passed over.
+    if (chunk.size >= 4) {
+        if (!window.ensureAvailable(4))
+            return IDP_ERR_READ;
+        header.bitmap.viewMode = ViewMode(readBe32(window.atReadPos()));
+        header.bitmap.modeFound = true;
+    }
+    return skipChunk(window, chunk);
+}
+
+IdpResult readCmyk(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    if (chunk.size > 4 * 256)
+        return IDP_ERR_BAD_DATA;
+    // Trailing bytes short of an entry are dropped; an empty chunk is no colour map.
+    if (chunk.size >= 4)
+        header.bitmap.cmyk = {window.addressOf(chunk.dataStart), chunk.size / 4};
     return skipChunk(window, chunk);
 }
 
 namespace {
+
+// Ink to light as Qt converts it, through a 16-bit intermediate: (1 - x)(1 - k) rounded to
+// 16 bits, then to 8 bits by the rounding a 16-bit value takes to 8.
+std::uint8_t inkToLight(unsigned ink, unsigned black) {
+    const unsigned product = (255 - ink) * (255 - black);  // of 255 * 255
+    const unsigned wide = (product * 257 * 2 + 255) / 510; // of 65535, never a tie
+    return std::uint8_t((wide - (wide >> 8) + 128) >> 8);
+}
+
+// A CMYK chunk gives the colour map of a picture without a CMAP, which wins wherever it lies.
+// Its bytes lie before the pixel data, already granted.
+void useCmykMap(PictureHeader& header) {
+    const CmykMap& cmyk = header.bitmap.cmyk;
+    if (header.cmapData != nullptr || cmyk.count == 0)
+        return;
+    const std::uint8_t* in = cmyk.data;
+    const std::uint32_t count = cmyk.count;
+    for (std::uint32_t i = 0; i < count; ++i, in += 4)
+        for (int c = 0; c < 3; ++c)
+            header.bitmap.cmykColours[3 * i + c] = inkToLight(in[c], in[3]);
+    header.cmapFirst = 0;
+    header.cmapCount = std::int32_t(count);
+    header.cmapData = header.bitmap.cmykColours;
+}
+
+// Without a mode word (or with one of 0), 6 planes and a map of exactly 32 colours are
+// Extra-Half-Brite, 6 planes and at most 16 are HAM6, as Amiga pictures saved without CAMG
+// mean them; other plane counts stay indexed, since a trimmed map is common there.
+void inferViewMode(PictureHeader& header) {
+    BitmapHeader& bitmap = header.bitmap;
+    const bool planar = header.type == GroupType::Ilbm || header.type == GroupType::Acbm;
+    if (!planar || bitmap.viewMode.word != 0 || bitmap.planes != 6 || header.cmapFirst != 0)
+        return;
+    if (header.cmapCount == 32)
+        bitmap.viewMode.halfBrite = true;
+    else if (header.cmapCount >= 1 && header.cmapCount <= 16)
+        bitmap.viewMode.ham = true;
+}
 
 IdpResult describeHam(PictureHeader& header) {
     if (!header.bitmap.viewMode.ham) {
@@ -117,6 +166,8 @@ IdpResult describeHam(PictureHeader& header) {
 } // namespace
 
 IdpResult describeBitmap(PictureHeader& header) {
+    useCmykMap(header);
+    inferViewMode(header);
     const IdpResult described = describeHam(header);
     if (described == IDP_OK) {
         describeWidePlanes(header);
@@ -141,6 +192,7 @@ constexpr ChunkHandler kHandlers[] = {
     {"CMAP", readCmap, false},
     {"CAMG", readCamg, false},
     {"DCOL", readDcol, false},
+    {"CMYK", readCmyk, false},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "decode/Palette.h"
 #include "iff/ByteOrder.h"
+#include "iff/Chunks.h"
 
 namespace {
 
@@ -24,13 +25,15 @@ void LinePalette::start(InputWindow& window, const PictureHeader& header) {
     window_ = &window;
     header_ = &header;
     chunk_ = nullptr;
+    place_ = header.linePalettes.chunk();
+    unchanged_ = false;
     failure_ = IDP_OK;
     halfBrite_ = showsHalfBrite(header);
     loadStartColours(header, colours_);
 }
 
 LinePalette::RowRecords LinePalette::rowRecords() const {
-    const std::uint32_t size = header_->linePalettes.chunk().size;
+    const std::uint32_t size = place_.size;
     const auto height = std::uint32_t(header_->info.height);
     const std::uint32_t rowBytes = height > 0 ? size / height : 0; // BEAM and RAST
     RowRecords r;
@@ -54,8 +57,56 @@ LinePalette::RowRecords LinePalette::rowRecords() const {
     return r;
 }
 
+// A RAST after the pixel data is looked for among the chunks that follow them in the group,
+// then just after a group that is the whole file (or after its pad byte), asking for their
+// bytes in order; the first RAST is used when it holds a record a row. Where the file ends
+// first, the rows keep the colour map.
+IdpResult LinePalette::findLateRast() {
+    const std::uint64_t groupEnd = header_->groupEnd;
+    const auto height = std::uint32_t(header_->info.height);
+    // Reads the chunk header at `at` and takes a RAST of a record a row; IDP_ERR_READ when the
+    // host refuses its bytes.
+    const auto chunkAt = [this, height](std::uint64_t at, bool& rast, std::uint32_t& size) {
+        const std::uint8_t* chunk = window_->grant(at, 8);
+        if (chunk == nullptr)
+            return IDP_ERR_READ;
+        rast = isId(chunk, "RAST");
+        size = readBe32(chunk + 4);
+        if (rast && size % height == 0 && size / height >= 4 && window_->inFile(at + 8, size))
+            place_ = {std::uint32_t(at + 8), size, true};
+        return IDP_OK;
+    };
+    bool rast = false;
+    std::uint32_t size = 0;
+    std::uint64_t at =
+        std::uint64_t(header_->pixelData.offset) + storedLength(header_->pixelData.size);
+    for (; at + 8 <= groupEnd; at += 8 + storedLength(size)) {
+        if (!window_->inFile(at, 8))
+            return IDP_OK;
+        const IdpResult read = chunkAt(at, rast, size);
+        if (read != IDP_OK || rast)
+            return read;
+    }
+    for (std::uint64_t after = groupEnd; after <= groupEnd + (groupEnd & 1u); ++after) {
+        if (header_->groupStart != 0 || !window_->inFile(after, 8))
+            return IDP_OK;
+        const IdpResult read = chunkAt(after, rast, size);
+        if (read != IDP_OK || rast)
+            return read;
+    }
+    return IDP_OK;
+}
+
 IdpResult LinePalette::begin() {
-    const ChunkPlace& place = header_->linePalettes.chunk();
+    if (header_->linePalettes.lateRast && !place_.found) {
+        const IdpResult looked = findLateRast();
+        if (looked != IDP_OK)
+            return looked;
+        unchanged_ = !place_.found;
+        if (unchanged_)
+            return IDP_OK;
+    }
+    const ChunkPlace& place = place_;
     chunk_ = window_->grant(place.offset, place.size);
     if (chunk_ == nullptr)
         return IDP_ERR_READ;
@@ -82,11 +133,13 @@ void LinePalette::loadRecord(std::int32_t row) {
 }
 
 IdpResult LinePalette::change(std::int32_t row) {
-    if (chunk_ == nullptr) {
+    if (chunk_ == nullptr && !unchanged_) {
         const IdpResult begun = begin();
         if (begun != IDP_OK)
             return begun;
     }
+    if (unchanged_)
+        return IDP_OK;
     if (header_->linePalettes.used == LinePaletteKind::Pchg)
         return pchg_.applyThrough(row, colours_);
     loadRecord(row);

@@ -33,6 +33,7 @@ class LinePalette {
     };
 
     IdpResult begin();
+    IdpResult findLateRast();
     IdpResult change(std::int32_t row);
     RowRecords rowRecords() const;
     void loadRecord(std::int32_t row);
@@ -40,6 +41,8 @@ class LinePalette {
     InputWindow* window_ = nullptr;
     const PictureHeader* header_ = nullptr;
     const std::uint8_t* chunk_ = nullptr; // granted at row 0
+    ChunkPlace place_;                    // the chunk the rows use, once found
+    bool unchanged_ = false;              // no RAST followed the pixel data: rows keep the map
     RowRecords records_;
     PchgChanges pchg_;
     bool halfBrite_ = false; // values 32 to 63 show registers 0 to 31 at half brightness

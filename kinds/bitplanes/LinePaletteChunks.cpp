@@ -6,10 +6,15 @@ namespace {
 
 constexpr std::uint32_t kPaletteBytes = 32; // sixteen 12-bit colour words
 
+// The first of a kind in the group's own chunks, else in the innermost PROP that has one.
+bool takesFirst(const PictureHeader& header, LinePaletteKind kind) {
+    const ChunkPlace& place = header.linePalettes.found[int(kind)];
+    return !place.found || place.offset < header.chunksFrom;
+}
+
 void recordFirst(PictureHeader& header, LinePaletteKind kind, const Chunk& chunk) {
-    ChunkPlace& place = header.linePalettes.found[int(kind)];
-    if (!place.found)
-        place = {chunk.dataStart, chunk.size, true};
+    if (takesFirst(header, kind))
+        header.linePalettes.found[int(kind)] = {chunk.dataStart, chunk.size, true};
 }
 
 template <LinePaletteKind kKind>
@@ -47,11 +52,28 @@ bool usable(const PictureHeader& header, LinePaletteKind kind) {
     }
 }
 
+// Atari ST pictures, which carry no CAMG and at most 4 planes, may keep their RAST after the
+// pixel data, later in the FORM or just after a FORM that is the whole file. The rows look for
+// it once those bytes have arrived, and only where the file leaves room for one.
+bool mayHaveLateRast(const PictureHeader& header) {
+    if (header.bitmap.modeFound || header.bitmap.planes > 4 || header.info.height <= 0)
+        return false;
+    const std::uint64_t least = 8 + 4 * std::uint64_t(header.info.height); // a word and a colour
+    const std::uint64_t pixelsEnd = std::uint64_t(header.pixelData.offset) + header.pixelData.size +
+                                    (header.pixelData.size & 1u);
+    const std::uint64_t groupEnd =
+        header.groupEnd < header.fileSize ? header.groupEnd : header.fileSize;
+    if (groupEnd >= pixelsEnd && groupEnd - pixelsEnd >= least)
+        return true;
+    return header.groupStart == 0 && header.groupEnd <= header.fileSize &&
+           header.fileSize - header.groupEnd >= least;
+}
+
 } // namespace
 
 IdpResult readPchg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     LinePalettes& palettes = header.linePalettes;
-    if (chunk.size >= 20 && !palettes.found[int(LinePaletteKind::Pchg)].found) {
+    if (chunk.size >= 20 && takesFirst(header, LinePaletteKind::Pchg)) {
         if (!window.ensureAvailable(20))
             return IDP_ERR_READ;
         const std::uint8_t* pchg = window.atReadPos();
@@ -95,6 +117,10 @@ void chooseLinePalette(PictureHeader& header) {
             palettes.used = LinePaletteKind(k);
             break;
         }
+    palettes.lateRast =
+        palettes.used == LinePaletteKind::None && !header.pixelGroup && mayHaveLateRast(header);
+    if (palettes.lateRast)
+        palettes.used = LinePaletteKind::Rast;
     // One colour table cannot hold the rows' palettes: the rows become 24-bit colour.
     if (palettes.used != LinePaletteKind::None && indexed) {
         info.colorKind = IDP_COLOR_RGB;

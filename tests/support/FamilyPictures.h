@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GroupPictures.h"
 #include "tests/support/IffBuilder.h"
 
 namespace family {
@@ -328,7 +329,7 @@ inline std::vector<Picture> rgfxPictures() {
              {rgfx::kChunky8, rgfx::kRgb24, rgfx::kRgb32, rgfx::kRgb15, rgfx::kRgb16, rgfx::kRgb48,
               rgfx::kRgb64, rgfx::kRgb96, rgfx::kRgb128})
             all.push_back(rgfxGenerated(type, compressed, 5, 3, seed++));
-    all.push_back(rgfxGenerated(rgfx::kRgb24, true, 31, 9, seed++)); // a longer stream
+    all.push_back(rgfxGenerated(rgfx::kRgb24, true, 31, 9, seed++));  // a longer stream
     all.push_back(rgfxGenerated(rgfx::kRgb24, false, 23, 4, seed++)); // rows of whole 5-pixel steps
     return all;
 }
@@ -627,6 +628,16 @@ inline std::vector<Picture> catPictures() {
     all.push_back(inCat(nested, "cat in a cat", "    ", {iff::group("CAT ", "    ", {})}));
     // As in real files, the CAT's size is 4 short: its member ends past it.
     all.push_back(inCat(ham, "cat 4 bytes short", "ILBM", {sound}, 4));
+    // An animation opens as its first frame; a LIST is looked into like a CAT, a member of an
+    // odd size passed over with its pad byte.
+    Picture anim = ham;
+    anim.name = "anim, its first frame";
+    anim.file = groups::around("FORM", "ANIM", {groups::oddAnno(), ham.file, groups::deltaFrame()});
+    all.push_back(anim);
+    Picture listed = ham;
+    listed.name = "list of an odd member and an ILBM";
+    listed.file = groups::around("LIST", "ILBM", {groups::oddMember(), ham.file});
+    all.push_back(listed);
     return all;
 }
 

@@ -102,7 +102,8 @@ std::vector<WalkCase> walkCases() {
         {"CMAP of 65536 entries and a byte",
          form("ILBM", {bmhd(1, 1, 16), chunk("CMAP", Bytes(3 * 65536 + 1, 1)), kBody}),
          IDP_ERR_BAD_DATA},
-        {"CMAP after BODY is not seen", form("ILBM", {bmhd(1, 1, 1), kBody, cmap(greys(2))}),
+        {"CMAP after BODY is not seen",
+         form("ILBM", {bmhd(1, 1, 1), camg(0), kBody, cmap(greys(2))}),
          IDP_OK, IDP_COLOR_INDEXED, 1, 1, 1, 1, 1, 0, 0},
         {"second BMHD replaces the first", form("ILBM", {bmhd(1, 1, 1), bmhd(3, 2, 4), kBody}),
          IDP_OK, IDP_COLOR_INDEXED, 3, 2, 4, 1, 4},
@@ -235,15 +236,15 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
     EXPECT_EQ(decoder.window.readOffset(), 12u + 8 + 22 + 8);
 
-    // A CAMG of 0 bytes reads the four bytes at its data start and continues there.
-    const Bytes emptyCamg = form("ILBM", {bmhd(6, 1, 6), rawChunk("CAMG", 0, {}),
+    // A CAMG shorter than its mode word holds none: the bytes after it are no part of it.
+    const Bytes emptyCamg = form("ILBM", {bmhd(6, 1, 6), rawChunk("CAMG", 2, {0, 0x80}),
                                           rawChunk("BODY", 8, {0, 0, 0x08, 0x00, 1, 2, 3, 4})});
-    NativeHost camgHost(emptyCamg);
+    NativeHost camgHost(emptyCamg, NativeHost::Delivery::Exact);
     IffDecoder camgDecoder(camgHost.source);
     ASSERT_EQ(camgDecoder.GetImageInfo(&info), IDP_OK);
-    EXPECT_EQ(camgDecoder.header.bitmap.viewMode.word,
-              std::uint32_t(('B' << 24) | ('O' << 16) | ('D' << 8) | 'Y'));
-    EXPECT_EQ(camgDecoder.window.readOffset(), 12u + 28 + 8 + 8);
+    EXPECT_FALSE(camgDecoder.header.bitmap.modeFound);
+    EXPECT_EQ(camgDecoder.header.bitmap.viewMode.word, 0u);
+    EXPECT_EQ(camgDecoder.window.readOffset(), 12u + 28 + 10 + 8);
 }
 
 // In a CIMG every chunk is padded to 4 bytes: after an AUTH of 5 bytes the next chunk starts 8

@@ -165,7 +165,7 @@ TEST(LinePalette, TheWalkPicksOneChunkAndDescribesColour) {
         {"24 planes keep their colour", ilbm(24, 0, {shamChunk}), LinePaletteKind::None,
          IDP_COLOR_RGB, 8, 3},
         {"SHAM after the BODY is not seen",
-         cat({form("ILBM", {bmhd(8, 2, 4), cmap(greys(16)), body}), shamChunk}),
+         cat({form("ILBM", {bmhd(8, 2, 4), cmap(greys(16)), camg(0), body}), shamChunk}),
          LinePaletteKind::None, IDP_COLOR_INDEXED, 4, 1},
         {"SHAM before the BMHD", form("ILBM", {shamChunk, bmhd(8, 2, 3), body}),
          LinePaletteKind::Sham, IDP_COLOR_RGB, 8, 3},
