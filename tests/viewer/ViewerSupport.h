@@ -88,6 +88,7 @@ class RunningViewer {
         window_ = found.window;
         status_ = window_ != nullptr ? FindWindowExW(window_, nullptr, STATUSCLASSNAMEW, nullptr)
                                      : nullptr;
+        view_ = window_ != nullptr ? FindWindowExW(window_, nullptr, VIEW_CLASS, nullptr) : nullptr;
         remote_ = VirtualAllocEx(process_.hProcess, nullptr, kRemoteBytes, MEM_COMMIT | MEM_RESERVE,
                                  PAGE_READWRITE);
     }
@@ -104,22 +105,32 @@ class RunningViewer {
     RunningViewer(const RunningViewer&) = delete;
     RunningViewer& operator=(const RunningViewer&) = delete;
 
-    bool started() const { return window_ != nullptr && status_ != nullptr && remote_ != nullptr; }
+    bool started() const {
+        return window_ != nullptr && status_ != nullptr && view_ != nullptr && remote_ != nullptr;
+    }
     HWND window() const { return window_; }
+    HWND viewWindow() const { return view_; }
+    HWND statusBar() const { return status_; }
     HANDLE process() const { return process_.hProcess; }
     bool exited() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
 
     // The text of a part of the status bar, read into memory of the viewer's own process.
-    std::wstring status(int part) const {
+    std::wstring status(int part) const { return remoteText(SB_GETTEXTW, WPARAM(part)); }
+    // The tooltip of a part of the status bar.
+    std::wstring tip(int part) const {
+        return remoteText(SB_GETTIPTEXTW, MAKEWPARAM(part, kRemoteBytes / 2 - 1));
+    }
+    // A part's rectangle in the status bar's client area; empty when the bar does not answer.
+    RECT part(int part) const {
+        RECT r{};
         DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(status_, SB_GETTEXTW, WPARAM(part),
-                                 reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000,
-                                 &answer))
-            return L"(no answer)";
-        wchar_t text[kRemoteBytes / 2] = {};
         SIZE_T read = 0;
-        ReadProcessMemory(process_.hProcess, remote_, text, sizeof text - 2, &read);
-        return text;
+        if (SendMessageTimeoutW(status_, SB_GETRECT, WPARAM(part),
+                                reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000,
+                                &answer) &&
+            answer != 0)
+            ReadProcessMemory(process_.hProcess, remote_, &r, sizeof r, &read);
+        return read == sizeof r ? r : RECT{};
     }
 
     bool waitForState(const std::function<bool(const std::wstring&)>& wanted,
@@ -156,21 +167,36 @@ class RunningViewer {
                PostMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(there), 0);
     }
 
-    // The view, the client area above the status bar, on the screen.
+    // The view's client area, inside its scroll bars, on the screen.
     RECT view() const {
-        RECT client{}, bar{};
-        GetClientRect(window_, &client);
-        GetWindowRect(status_, &bar);
+        RECT client{};
+        GetClientRect(view_, &client);
         POINT origin{0, 0};
-        ClientToScreen(window_, &origin);
-        return {origin.x, origin.y, origin.x + client.right, bar.top};
+        ClientToScreen(view_, &origin);
+        return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
     }
 
   private:
     static constexpr SIZE_T kRemoteBytes = 4096;
+
+    // A text the status bar writes into memory of the viewer's process, read back.
+    std::wstring remoteText(UINT message, WPARAM wParam) const {
+        wchar_t text[kRemoteBytes / 2] = {};
+        SIZE_T written = 0;
+        WriteProcessMemory(process_.hProcess, remote_, text, sizeof text, &written);
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(status_, message, wParam, reinterpret_cast<LPARAM>(remote_),
+                                 SMTO_ABORTIFHUNG, 5000, &answer))
+            return L"(no answer)";
+        SIZE_T read = 0;
+        ReadProcessMemory(process_.hProcess, remote_, text, sizeof text - 2, &read);
+        return text;
+    }
+
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
     HWND status_ = nullptr;
+    HWND view_ = nullptr;
     void* remote_ = nullptr;
 };
 
