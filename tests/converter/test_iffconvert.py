@@ -439,6 +439,34 @@ class ConverterTest(unittest.TestCase):
         self.assertIn("IDP_ERR_UNKNOWN_FORMAT", sound["error"])
         self.assertEqual((sound["kind"], sound["width"]), ("8SVX", None))
 
+    def test_json_members_keep_their_order(self):
+        result = run(["--json", "in/indexed5.iff"], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        ordered = json.loads(text(result.stdout), object_pairs_hook=lambda pairs: pairs)[0]
+        self.assertEqual([key for key, _ in ordered], [
+            "file", "ok", "error", "fileBytes", "width", "height", "iff", "group", "kind",
+            "kindName", "depth", "compression", "pixelShape", "metadata", "declaredBytes",
+            "planes", "compressionCode", "masking", "maskingCode", "transparentColour", "aspect",
+            "pageSize", "colours", "camg", "displayModes", "plugIn", "chunks", "chunksCapped",
+            "trailingBytes", "damage"])
+        members = dict(ordered)
+        self.assertEqual([key for key, _ in members["plugIn"]], [
+            "colourKind", "bitsPerSample", "samplesPerPixel", "channels", "alpha", "pages"])
+        self.assertEqual([key for key, _ in members["chunks"][0]], ["id", "offset", "size"])
+        self.assertEqual([key for key, _ in members["pageSize"]], ["width", "height"])
+
+    def test_json_parses_whatever_bytes_a_file_name_has(self):
+        if UNDER_WINE or sys.platform != "linux":
+            self.skipTest("natively only: Windows names are always whole characters")
+        name = os.path.join(os.fsencode(self.work), b"stray\xff.iff")
+        with open(name, "wb") as f:
+            f.write(self.pictures[0].data)
+        result = run(["--json", name], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        described = json.loads(text(result.stdout))[0]
+        self.assertEqual(os.path.basename(described["file"]), "stray\ufffd.iff")
+        self.assertTrue(described["ok"])
+
     def test_info_is_readable(self):
         result = run(["--info", "in/masked.iff"], self.work)
         self.assertEqual(result.returncode, 0, text(result.stderr))

@@ -237,8 +237,7 @@ convert::Description describePicture(const host::LoadedPlugIn& plugIn, const std
 
 int describeAll(const host::LoadedPlugIn& plugIn, const Options& options) {
     convert::ProgressBar quiet(false, 0);
-    convert::Json json;
-    json.beginArray();
+    nlohmann::ordered_json json = nlohmann::ordered_json::array();
     bool anyFailed = false;
     for (std::size_t i = 0; i < options.pictures.size(); ++i) {
         const std::string& path = options.pictures[i];
@@ -254,13 +253,16 @@ int describeAll(const host::LoadedPlugIn& plugIn, const Options& options) {
             anyFailed = true;
         }
         if (options.task == convert::Task::Json)
-            convert::addJson(json, d);
+            json.push_back(convert::describeJson(d));
         else if (d.read)
             std::fputs(((i == 0 ? "" : "\n") + convert::infoText(d)).c_str(), stdout);
     }
-    json.endArray();
+    // Text that is not UTF-8 (a file name's stray bytes) becomes U+FFFD, so the output parses.
     if (options.task == convert::Task::Json)
-        std::fputs(json.text().c_str(), stdout);
+        std::fputs(
+            (json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")
+                .c_str(),
+            stdout);
     return anyFailed ? kSomeFailed : kAllDone;
 }
 
