@@ -808,7 +808,7 @@ class OutputTest(unittest.TestCase):
         _, info, texts = pillow(png)
         self.assertEqual({k: v for k, v in texts.items() if k != "XML:com.adobe.xmp"}, {
             "Title": "World Map", "Author": "Electronic Arts", "Copyright": "1986 EA",
-            "Description": "first line\nCaf\u00e9", "Creation Time": "Tue Jan 14 10:34:51 2025",
+            "Description": "first line\nCaf\u00e9", "Creation Time": "Tue, 14 Jan 2025 10:34:51 +0000",
             "Software": "Brush 1.2"})
         self.assertIn("<x/>", texts["XML:com.adobe.xmp"])
         self.assertEqual(info["icc_profile"], icc)
@@ -821,6 +821,29 @@ class OutputTest(unittest.TestCase):
         described = json.loads(text(run(["--json", "meta.iff"], self.work).stdout))[0]
         self.assertEqual((described["metadata"]["title"], described["metadata"]["description"]),
                          ("World Map", "first line\nCaf\u00e9"))
+
+    def test_date_becomes_creation_time_in_rfc_1123_form(self):
+        values, palette = [0, 1] * 4, [(0, 0, 0), (255, 255, 255)]
+        cases = [  # DATE's text, PNG's Creation Time
+            ("Tue Jan 14 10:34:51 2025", "Tue, 14 Jan 2025 10:34:51 +0000"),
+            ("Sat Feb  1 09:05:00 2025", "Sat, 01 Feb 2025 09:05:00 +0000"),
+            ("2025:01:14 10:34:51", "Tue, 14 Jan 2025 10:34:51 +0000"),
+            ("2024-02-29T23:59:59+01:00", "Thu, 29 Feb 2024 23:59:59 +0100"),
+            ("1900-03-01 00:00:00Z", "Thu, 01 Mar 1900 00:00:00 +0000"),
+            ("2000-03-01 12:00:00-05:30", "Wed, 01 Mar 2000 12:00:00 -0530"),
+            # Not understood, or no such moment: as written.
+            ("2023-02-29 10:00:00", "2023-02-29 10:00:00"),
+            ("Mon Jan 14 10:34:51 2025", "Mon Jan 14 10:34:51 2025"),
+            ("2025-01-14 24:00:00", "2025-01-14 24:00:00"),
+            ("2025-01-14", "2025-01-14"),
+            ("last summer", "last summer"),
+            ("Tue, 14 Jan 2025 10:34:51 +0000", "Tue, 14 Jan 2025 10:34:51 +0000"),
+        ]
+        for i, (date, want) in enumerate(cases):
+            with self.subTest(date):
+                png = self.convert("date%d" % i, small_ilbm(
+                    values, 8, 1, palette, extra=[chunk(b"DATE", date.encode("latin-1"))]))
+                self.assertEqual(pillow(png)[2].get("Creation Time"), want)
 
     def test_utf8_text_goes_to_itxt(self):
         values, palette = [0, 1] * 4, [(0, 0, 0), (255, 255, 255)]
