@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,19 +53,39 @@ template <typename Done> bool waitUntil(Done done, Clock::duration limit) {
 
 struct FoundWindow {
     DWORD process;
+    const wchar_t* className;
     HWND window;
 };
 
-inline BOOL CALLBACK findViewer(HWND window, LPARAM context) {
+inline BOOL CALLBACK findWindowOf(HWND window, LPARAM context) {
     auto& found = *reinterpret_cast<FoundWindow*>(context);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (process != found.process || std::wstring(name) != VIEWER_CLASS || !IsWindowVisible(window))
+    if (process != found.process || std::wstring(name) != found.className ||
+        !IsWindowVisible(window))
         return TRUE;
     found.window = window;
     return FALSE;
+}
+
+// A visible top-level window of `className` in `process`, or null.
+inline HWND windowOf(DWORD process, const wchar_t* className) {
+    FoundWindow found{process, className, nullptr};
+    EnumWindows(findWindowOf, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+// The text of a window of another process (an edit control's included), which Windows
+// carries across for WM_GETTEXT.
+inline std::wstring windowText(HWND window) {
+    std::vector<wchar_t> text(65536);
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &length))
+        return L"(no answer)";
+    return std::wstring(text.data(), std::min<std::size_t>(length, text.size()));
 }
 
 // iffview.exe from the build tree, with its window once it shows.
@@ -78,14 +99,12 @@ class RunningViewer {
                             &startup, &process_))
             return;
         CloseHandle(process_.hThread);
-        FoundWindow found{process_.dwProcessId, nullptr};
         waitUntil(
             [&] {
-                EnumWindows(findViewer, reinterpret_cast<LPARAM>(&found));
-                return found.window != nullptr || exited();
+                window_ = windowOf(process_.dwProcessId, VIEWER_CLASS);
+                return window_ != nullptr || exited();
             },
             kStartLimit);
-        window_ = found.window;
         status_ = window_ != nullptr ? FindWindowExW(window_, nullptr, STATUSCLASSNAMEW, nullptr)
                                      : nullptr;
         view_ = window_ != nullptr ? FindWindowExW(window_, nullptr, VIEW_CLASS, nullptr) : nullptr;
@@ -109,6 +128,7 @@ class RunningViewer {
         return window_ != nullptr && status_ != nullptr && view_ != nullptr && remote_ != nullptr;
     }
     HWND window() const { return window_; }
+    DWORD processId() const { return process_.dwProcessId; }
     HWND viewWindow() const { return view_; }
     HWND statusBar() const { return status_; }
     HANDLE process() const { return process_.hProcess; }

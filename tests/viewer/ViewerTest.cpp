@@ -1,7 +1,7 @@
 // iffview under Wine and Xvfb, driven from outside: every kind of picture on the screen where
 // and as it must be, fit, 1:1, 2x and scrolling with the scroll bars above the status bar, a
 // decode cancelled with Escape, rows painted as the bytes arrive, File > Open, drops, damaged
-// files with their whole message in the status bar or its tooltip, and the About box.
+// files with their whole message in the status bar or its tooltip, the help and the About box.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -565,6 +565,64 @@ TEST(Viewer, HelpAboutShowsThePlugInsBoxCentredOverTheViewer) {
     EXPECT_TRUE(waitUntil([&] { return !IsWindow(about); }, 10s));
     EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(v.window()) != FALSE; }, 10s));
     EXPECT_EQ(v.status(STATUS_PART_STATE), L"Decoded");
+}
+
+// "1.0.0.26", from the version resource of iffview.exe.
+std::wstring viewerVersion() {
+    const std::wstring program = besideTests(L"iffview.exe");
+    DWORD ignored = 0;
+    std::vector<std::uint8_t> block(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (block.empty() ||
+        !GetFileVersionInfoW(program.c_str(), 0, DWORD(block.size()), block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        length < sizeof *fixed)
+        return L"(no version)";
+    return std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(HIWORD(fixed->dwProductVersionLS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionLS));
+}
+
+// The help names the product and its version first, and the plug-in in use.
+void expectHelp(DWORD process, HWND owner) {
+    HWND help = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (help = windowOf(process, TEXT_WINDOW_CLASS)) != nullptr; },
+                          kStartLimit));
+    EXPECT_EQ(GetWindow(help, GW_OWNER), owner);
+    wchar_t title[64] = {};
+    GetWindowTextW(help, title, 64);
+    EXPECT_EQ(std::wstring(title), L"Quorvane Viewer Help");
+    const std::wstring text = windowText(FindWindowExW(help, nullptr, L"EDIT", nullptr));
+    EXPECT_EQ(text.rfind(L"Quorvane Viewer " + viewerVersion() + L", ", 0), 0u) << narrow(text);
+    EXPECT_NE(text.find(L"Usage: iffview"), std::wstring::npos) << narrow(text);
+    EXPECT_NE(text.find(L"\r\nPlug-in: Quorvane.dll " + viewerVersion() + L", "),
+              std::wstring::npos)
+        << narrow(text);
+    PostMessageW(help, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(help); }, 10s));
+}
+
+TEST(Viewer, HelpNamesTheProductItsVersionAndThePlugIn) {
+    std::wstring line = L"\"" + besideTests(L"iffview.exe") + L"\" --help";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+    expectHelp(process.dwProcessId, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process.hProcess);
+
+    RunningViewer v(L"");
+    ASSERT_TRUE(v.started());
+    v.command(ID_HELP_VIEWER);
+    expectHelp(v.processId(), v.window());
 }
 
 TEST(Viewer, OpensFromTheFileMenuAndFromDrops) {

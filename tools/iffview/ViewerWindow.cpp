@@ -154,9 +154,7 @@ void command(Viewer& v, int id) {
                            propertiesText(v));
         return;
     case ID_HELP_VIEWER:
-        showTextWindow(v.instance, v.window, L"Quorvane Viewer Help",
-                       v.help + L"\nQuorvane Viewer " + host::widen(QUORVANE_VERSION) +
-                           L"\nPlug-in: " + host::widen(v.plugIn->identity()) + L"\n");
+        showTextWindow(v.instance, v.window, L"Quorvane Viewer Help", v.help);
         return;
     case ID_HELP_ABOUT:
         return v.plugIn->showAbout(v.window);
