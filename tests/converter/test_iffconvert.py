@@ -770,6 +770,35 @@ class OutputTest(unittest.TestCase):
                 # Pillow gives a palette's single transparent entry as its index.
                 self.assertEqual(pillow(png)[1].get("transparency"), colour if want else None)
 
+    def test_lasso_makes_transparent_what_a_fill_from_the_border_reaches(self):
+        palette = [(10, 20, 30), (0, 200, 0), (0, 0, 200), (90, 90, 90)]
+        cases = [  # name, width, transparent colour, indices; "x" marks what must be transparent
+            ("enclosed_stays", 6, 1, ["1x 1x 1x 1x 1x 1x",
+                                      "1x 2  2  2  2  1x",
+                                      "1x 2  1  1  2  1x",
+                                      "1x 2  2  2  2  0",
+                                      "1x 1x 0  1x 1x 1x"]),
+            ("no_diagonal_leak", 4, 1, ["1x 2  1x 1x",
+                                        "2  1  2  1x",
+                                        "1x 2  2  1x"]),
+            ("reached_from_one_edge_pixel", 5, 3, ["0 0  0  0  0",
+                                                   "0 3x 3x 3x 0",
+                                                   "0 3x 0  3x 3x",
+                                                   "0 0  0  0  0"]),
+            ("nothing_on_the_border", 3, 1, ["0 0 0", "0 1 0", "0 0 0"]),
+        ]
+        for name, width, colour, rows in cases:
+            with self.subTest(name):
+                cells = " ".join(rows).split()
+                values = [int(c.rstrip("x")) for c in cells]
+                want = [0 if c.endswith("x") else 255 for c in cells]
+                png = self.convert(name, small_ilbm(values, width, 2, palette, 3, colour))
+                rgba = magick_rgba(png)
+                self.assertEqual(list(rgba[3::4]), want)
+                for i, v in enumerate(values):
+                    if want[i]:
+                        self.assertEqual(tuple(rgba[4 * i:4 * i + 3]), palette[v], i)
+
     def test_alpha_from_the_plug_in(self):
         mask = [1, 0, 1, 1, 0, 0, 1, 0] * 2
         values = [1, 2, 3, 0, 1, 2, 3, 0] * 2
