@@ -444,6 +444,34 @@ class ConverterTest(unittest.TestCase):
         self.assertIn("IDP_ERR_UNKNOWN_FORMAT", sound["error"])
         self.assertEqual((sound["kind"], sound["width"]), ("8SVX", None))
 
+    def test_json_members_keep_their_order(self):
+        result = run(["--json", "in/indexed5.iff"], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        ordered = json.loads(text(result.stdout), object_pairs_hook=lambda pairs: pairs)[0]
+        self.assertEqual([key for key, _ in ordered], [
+            "file", "ok", "error", "fileBytes", "width", "height", "iff", "group", "kind",
+            "kindName", "depth", "compression", "pixelShape", "metadata", "declaredBytes",
+            "planes", "compressionCode", "masking", "maskingCode", "transparentColour", "aspect",
+            "pageSize", "colours", "camg", "displayModes", "plugIn", "chunks", "chunksCapped",
+            "trailingBytes", "damage"])
+        members = dict(ordered)
+        self.assertEqual([key for key, _ in members["plugIn"]], [
+            "colourKind", "bitsPerSample", "samplesPerPixel", "channels", "alpha", "pages"])
+        self.assertEqual([key for key, _ in members["chunks"][0]], ["id", "offset", "size"])
+        self.assertEqual([key for key, _ in members["pageSize"]], ["width", "height"])
+
+    def test_json_parses_whatever_bytes_a_file_name_has(self):
+        if UNDER_WINE or sys.platform != "linux":
+            self.skipTest("natively only: Windows names are always whole characters")
+        name = os.path.join(os.fsencode(self.work), b"stray\xff.iff")
+        with open(name, "wb") as f:
+            f.write(self.pictures[0].data)
+        result = run(["--json", name], self.work)
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        described = json.loads(text(result.stdout))[0]
+        self.assertEqual(os.path.basename(described["file"]), "stray\ufffd.iff")
+        self.assertTrue(described["ok"])
+
     def test_info_is_readable(self):
         result = run(["--info", "in/masked.iff"], self.work)
         self.assertEqual(result.returncode, 0, text(result.stderr))
@@ -747,6 +775,35 @@ class OutputTest(unittest.TestCase):
                 # Pillow gives a palette's single transparent entry as its index.
                 self.assertEqual(pillow(png)[1].get("transparency"), colour if want else None)
 
+    def test_lasso_makes_transparent_what_a_fill_from_the_border_reaches(self):
+        palette = [(10, 20, 30), (0, 200, 0), (0, 0, 200), (90, 90, 90)]
+        cases = [  # name, width, transparent colour, indices; "x" marks what must be transparent
+            ("enclosed_stays", 6, 1, ["1x 1x 1x 1x 1x 1x",
+                                      "1x 2  2  2  2  1x",
+                                      "1x 2  1  1  2  1x",
+                                      "1x 2  2  2  2  0",
+                                      "1x 1x 0  1x 1x 1x"]),
+            ("no_diagonal_leak", 4, 1, ["1x 2  1x 1x",
+                                        "2  1  2  1x",
+                                        "1x 2  2  1x"]),
+            ("reached_from_one_edge_pixel", 5, 3, ["0 0  0  0  0",
+                                                   "0 3x 3x 3x 0",
+                                                   "0 3x 0  3x 3x",
+                                                   "0 0  0  0  0"]),
+            ("nothing_on_the_border", 3, 1, ["0 0 0", "0 1 0", "0 0 0"]),
+        ]
+        for name, width, colour, rows in cases:
+            with self.subTest(name):
+                cells = " ".join(rows).split()
+                values = [int(c.rstrip("x")) for c in cells]
+                want = [0 if c.endswith("x") else 255 for c in cells]
+                png = self.convert(name, small_ilbm(values, width, 2, palette, 3, colour))
+                rgba = magick_rgba(png)
+                self.assertEqual(list(rgba[3::4]), want)
+                for i, v in enumerate(values):
+                    if want[i]:
+                        self.assertEqual(tuple(rgba[4 * i:4 * i + 3]), palette[v], i)
+
     def test_alpha_from_the_plug_in(self):
         mask = [1, 0, 1, 1, 0, 0, 1, 0] * 2
         values = [1, 2, 3, 0, 1, 2, 3, 0] * 2
@@ -791,7 +848,7 @@ class OutputTest(unittest.TestCase):
         _, info, texts = pillow(png)
         self.assertEqual({k: v for k, v in texts.items() if k != "XML:com.adobe.xmp"}, {
             "Title": "World Map", "Author": "Electronic Arts", "Copyright": "1986 EA",
-            "Description": "first line\nCaf\u00e9", "Creation Time": "Tue Jan 14 10:34:51 2025",
+            "Description": "first line\nCaf\u00e9", "Creation Time": "Tue, 14 Jan 2025 10:34:51 +0000",
             "Software": "Brush 1.2"})
         self.assertIn("<x/>", texts["XML:com.adobe.xmp"])
         self.assertEqual(info["icc_profile"], icc)
@@ -804,6 +861,29 @@ class OutputTest(unittest.TestCase):
         described = json.loads(text(run(["--json", "meta.iff"], self.work).stdout))[0]
         self.assertEqual((described["metadata"]["title"], described["metadata"]["description"]),
                          ("World Map", "first line\nCaf\u00e9"))
+
+    def test_date_becomes_creation_time_in_rfc_1123_form(self):
+        values, palette = [0, 1] * 4, [(0, 0, 0), (255, 255, 255)]
+        cases = [  # DATE's text, PNG's Creation Time
+            ("Tue Jan 14 10:34:51 2025", "Tue, 14 Jan 2025 10:34:51 +0000"),
+            ("Sat Feb  1 09:05:00 2025", "Sat, 01 Feb 2025 09:05:00 +0000"),
+            ("2025:01:14 10:34:51", "Tue, 14 Jan 2025 10:34:51 +0000"),
+            ("2024-02-29T23:59:59+01:00", "Thu, 29 Feb 2024 23:59:59 +0100"),
+            ("1900-03-01 00:00:00Z", "Thu, 01 Mar 1900 00:00:00 +0000"),
+            ("2000-03-01 12:00:00-05:30", "Wed, 01 Mar 2000 12:00:00 -0530"),
+            # Not understood, or no such moment: as written.
+            ("2023-02-29 10:00:00", "2023-02-29 10:00:00"),
+            ("Mon Jan 14 10:34:51 2025", "Mon Jan 14 10:34:51 2025"),
+            ("2025-01-14 24:00:00", "2025-01-14 24:00:00"),
+            ("2025-01-14", "2025-01-14"),
+            ("last summer", "last summer"),
+            ("Tue, 14 Jan 2025 10:34:51 +0000", "Tue, 14 Jan 2025 10:34:51 +0000"),
+        ]
+        for i, (date, want) in enumerate(cases):
+            with self.subTest(date):
+                png = self.convert("date%d" % i, small_ilbm(
+                    values, 8, 1, palette, extra=[chunk(b"DATE", date.encode("latin-1"))]))
+                self.assertEqual(pillow(png)[2].get("Creation Time"), want)
 
     def test_utf8_text_goes_to_itxt(self):
         values, palette = [0, 1] * 4, [(0, 0, 0), (255, 255, 255)]

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,19 +53,39 @@ template <typename Done> bool waitUntil(Done done, Clock::duration limit) {
 
 struct FoundWindow {
     DWORD process;
+    const wchar_t* className;
     HWND window;
 };
 
-inline BOOL CALLBACK findViewer(HWND window, LPARAM context) {
+inline BOOL CALLBACK findWindowOf(HWND window, LPARAM context) {
     auto& found = *reinterpret_cast<FoundWindow*>(context);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (process != found.process || std::wstring(name) != VIEWER_CLASS || !IsWindowVisible(window))
+    if (process != found.process || std::wstring(name) != found.className ||
+        !IsWindowVisible(window))
         return TRUE;
     found.window = window;
     return FALSE;
+}
+
+// A visible top-level window of `className` in `process`, or null.
+inline HWND windowOf(DWORD process, const wchar_t* className) {
+    FoundWindow found{process, className, nullptr};
+    EnumWindows(findWindowOf, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+// The text of a window of another process (an edit control's included), which Windows
+// carries across for WM_GETTEXT.
+inline std::wstring windowText(HWND window) {
+    std::vector<wchar_t> text(65536);
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &length))
+        return L"(no answer)";
+    return std::wstring(text.data(), std::min<std::size_t>(length, text.size()));
 }
 
 // iffview.exe from the build tree, with its window once it shows.
@@ -78,16 +99,15 @@ class RunningViewer {
                             &startup, &process_))
             return;
         CloseHandle(process_.hThread);
-        FoundWindow found{process_.dwProcessId, nullptr};
         waitUntil(
             [&] {
-                EnumWindows(findViewer, reinterpret_cast<LPARAM>(&found));
-                return found.window != nullptr || exited();
+                window_ = windowOf(process_.dwProcessId, VIEWER_CLASS);
+                return window_ != nullptr || exited();
             },
             kStartLimit);
-        window_ = found.window;
         status_ = window_ != nullptr ? FindWindowExW(window_, nullptr, STATUSCLASSNAMEW, nullptr)
                                      : nullptr;
+        view_ = window_ != nullptr ? FindWindowExW(window_, nullptr, VIEW_CLASS, nullptr) : nullptr;
         remote_ = VirtualAllocEx(process_.hProcess, nullptr, kRemoteBytes, MEM_COMMIT | MEM_RESERVE,
                                  PAGE_READWRITE);
     }
@@ -104,22 +124,33 @@ class RunningViewer {
     RunningViewer(const RunningViewer&) = delete;
     RunningViewer& operator=(const RunningViewer&) = delete;
 
-    bool started() const { return window_ != nullptr && status_ != nullptr && remote_ != nullptr; }
+    bool started() const {
+        return window_ != nullptr && status_ != nullptr && view_ != nullptr && remote_ != nullptr;
+    }
     HWND window() const { return window_; }
+    DWORD processId() const { return process_.dwProcessId; }
+    HWND viewWindow() const { return view_; }
+    HWND statusBar() const { return status_; }
     HANDLE process() const { return process_.hProcess; }
     bool exited() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
 
     // The text of a part of the status bar, read into memory of the viewer's own process.
-    std::wstring status(int part) const {
+    std::wstring status(int part) const { return remoteText(SB_GETTEXTW, WPARAM(part)); }
+    // The tooltip of a part of the status bar.
+    std::wstring tip(int part) const {
+        return remoteText(SB_GETTIPTEXTW, MAKEWPARAM(part, kRemoteBytes / 2 - 1));
+    }
+    // A part's rectangle in the status bar's client area; empty when the bar does not answer.
+    RECT part(int part) const {
+        RECT r{};
         DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(status_, SB_GETTEXTW, WPARAM(part),
-                                 reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000,
-                                 &answer))
-            return L"(no answer)";
-        wchar_t text[kRemoteBytes / 2] = {};
         SIZE_T read = 0;
-        ReadProcessMemory(process_.hProcess, remote_, text, sizeof text - 2, &read);
-        return text;
+        if (SendMessageTimeoutW(status_, SB_GETRECT, WPARAM(part),
+                                reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000,
+                                &answer) &&
+            answer != 0)
+            ReadProcessMemory(process_.hProcess, remote_, &r, sizeof r, &read);
+        return read == sizeof r ? r : RECT{};
     }
 
     bool waitForState(const std::function<bool(const std::wstring&)>& wanted,
@@ -156,21 +187,36 @@ class RunningViewer {
                PostMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(there), 0);
     }
 
-    // The view, the client area above the status bar, on the screen.
+    // The view's client area, inside its scroll bars, on the screen.
     RECT view() const {
-        RECT client{}, bar{};
-        GetClientRect(window_, &client);
-        GetWindowRect(status_, &bar);
+        RECT client{};
+        GetClientRect(view_, &client);
         POINT origin{0, 0};
-        ClientToScreen(window_, &origin);
-        return {origin.x, origin.y, origin.x + client.right, bar.top};
+        ClientToScreen(view_, &origin);
+        return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
     }
 
   private:
     static constexpr SIZE_T kRemoteBytes = 4096;
+
+    // A text the status bar writes into memory of the viewer's process, read back.
+    std::wstring remoteText(UINT message, WPARAM wParam) const {
+        wchar_t text[kRemoteBytes / 2] = {};
+        SIZE_T written = 0;
+        WriteProcessMemory(process_.hProcess, remote_, text, sizeof text, &written);
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(status_, message, wParam, reinterpret_cast<LPARAM>(remote_),
+                                 SMTO_ABORTIFHUNG, 5000, &answer))
+            return L"(no answer)";
+        SIZE_T read = 0;
+        ReadProcessMemory(process_.hProcess, remote_, text, sizeof text - 2, &read);
+        return text;
+    }
+
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
     HWND status_ = nullptr;
+    HWND view_ = nullptr;
     void* remote_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // iffview under Wine and Xvfb, driven from outside: every kind of picture on the screen where
-// and as it must be, fit, 1:1, 2x and scrolling, a decode cancelled with Escape, rows painted
-// as the bytes arrive, File > Open, drops, damaged files, and the About box over the window.
+// and as it must be, fit, 1:1, 2x and scrolling with the scroll bars above the status bar, a
+// decode cancelled with Escape, rows painted as the bytes arrive, File > Open, drops, damaged
+// files with their whole message in the status bar or its tooltip, the help and the About box.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -337,6 +338,29 @@ iff::Bytes cellPicture(int width, int height) {
                               iff::body(iff::planarRows(width, height, 24, values), true)});
 }
 
+RECT windowRect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// The scroll bars belong to the view, not the main window, and the view's horizontal bar (the
+// strip between its client area and its bottom edge) lies above the status bar.
+void expectScrollBarsAboveTheStatusBar(const RunningViewer& v, const char* screenshot) {
+    const LONG mainStyle = GetWindowLongW(v.window(), GWL_STYLE);
+    EXPECT_EQ(mainStyle & (WS_HSCROLL | WS_VSCROLL), 0) << "the main window has scroll bars";
+    const RECT view = windowRect(v.viewWindow());
+    const RECT client = v.view();
+    const RECT bar{view.left, client.bottom, client.right, view.bottom};
+    const RECT status = windowRect(v.statusBar());
+    EXPECT_GE(bar.bottom - bar.top, GetSystemMetrics(SM_CYHSCROLL)) << "no horizontal bar";
+    EXPECT_GE(bar.top, view.top);
+    EXPECT_LE(bar.bottom, status.top) << "the horizontal bar is not above the status bar";
+    EXPECT_GE(view.right - client.right, GetSystemMetrics(SM_CXVSCROLL)) << "no vertical bar";
+    Sleep(300);
+    saveShot(dialog_test::captureScreen(windowRect(v.window())), screenshot);
+}
+
 TEST(Viewer, FitsALargePictureAndShowsItAtActualAndDoubleSizeWithScrolling) {
     const int width = 1200, height = 900;
     const std::wstring path = writePicture(L"large.iff", cellPicture(width, height));
@@ -380,6 +404,7 @@ TEST(Viewer, FitsALargePictureAndShowsItAtActualAndDoubleSizeWithScrolling) {
     const RECT scrolled = v.view();
     const LONG page = scrolled.bottom - scrolled.top;
     expectRows(v, {width, height}, 1, 0, std::min<int>(height, page), cellColour);
+    expectScrollBarsAboveTheStatusBar(v, "viewer-actual.bmp");
     // Page Down moves a view's height, or as far as the picture goes.
     v.key(VK_NEXT);
     const LONG down = std::min<LONG>(page, height - page);
@@ -391,6 +416,66 @@ TEST(Viewer, FitsALargePictureAndShowsItAtActualAndDoubleSizeWithScrolling) {
     ASSERT_TRUE(waitUntil([&] { return v.status(STATUS_PART_ZOOM) == L"200%"; }, 10s));
     v.key(VK_HOME);
     expectRows(v, {width, height}, 2, 0, page / 2, cellColour);
+    expectScrollBarsAboveTheStatusBar(v, "viewer-double.bmp");
+}
+
+// How wide `text` is in the status bar's font, the non-client metrics' status font.
+LONG statusTextWidth(const std::wstring& text) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    EXPECT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    HFONT font = CreateFontIndirectW(&metrics.lfStatusFont);
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+TEST(Viewer, GivesALongStatusRoomAndItsWholeTextInATooltip) {
+    iff::Bytes cut = sample::file();
+    cut.resize(cut.size() / 2);
+    const std::wstring path = writePicture(L"cut-status.iff", cut);
+    RunningViewer v(quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"Damaged file: the pixel data ends before the last row"))
+        << narrow(v.status(STATUS_PART_STATE));
+    const std::wstring state = v.status(STATUS_PART_STATE);
+    EXPECT_NE(state.find(L"(IDP_ERR_READ)"), std::wstring::npos) << narrow(state);
+    const std::wstring line = v.status(STATUS_PART_PICTURE);
+    EXPECT_EQ(line.rfind(L"320 \u00D7 200", 0), 0u) << narrow(line);
+
+    // However narrow the window, each part's tooltip holds its whole text.
+    const RECT frame = windowRect(v.window());
+    for (const LONG width : {LONG(360), LONG(1000)}) {
+        SCOPED_TRACE(::testing::Message() << "window " << width << " wide");
+        SetWindowPos(v.window(), nullptr, frame.left, frame.top, width, frame.bottom - frame.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(
+            waitUntil([&] { return windowRect(v.window()).right - frame.left == width; }, 10s));
+        EXPECT_EQ(v.tip(STATUS_PART_STATE), state);
+        EXPECT_EQ(v.tip(STATUS_PART_PICTURE), line);
+    }
+    // A window wide enough gives each text the room it needs, borders included.
+    Sleep(300);
+    saveShot(dialog_test::captureScreen(windowRect(v.window())), "viewer-damaged.bmp");
+    const struct {
+        int part;
+        std::wstring text;
+    } parts[] = {{STATUS_PART_PICTURE, line},
+                 {STATUS_PART_ZOOM, v.status(STATUS_PART_ZOOM)},
+                 {STATUS_PART_STATE, state}};
+    RECT previous{};
+    for (const auto& p : parts) {
+        SCOPED_TRACE(narrow(p.text));
+        const RECT r = v.part(p.part);
+        EXPECT_GE(r.right - r.left, statusTextWidth(p.text) + 6) << "the part clips its text";
+        EXPECT_GE(r.left, previous.right) << "the parts overlap";
+        previous = r;
+    }
 }
 
 TEST(Viewer, EscapeCancelsADecodeAndKeepsTheRowsDecoded) {
@@ -487,6 +572,64 @@ TEST(Viewer, HelpAboutShowsThePlugInsBoxCentredOverTheViewer) {
     EXPECT_TRUE(waitUntil([&] { return !IsWindow(about); }, 10s));
     EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(v.window()) != FALSE; }, 10s));
     EXPECT_EQ(v.status(STATUS_PART_STATE), L"Decoded");
+}
+
+// "1.0.0.26", from the version resource of iffview.exe.
+std::wstring viewerVersion() {
+    const std::wstring program = besideTests(L"iffview.exe");
+    DWORD ignored = 0;
+    std::vector<std::uint8_t> block(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (block.empty() ||
+        !GetFileVersionInfoW(program.c_str(), 0, DWORD(block.size()), block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        length < sizeof *fixed)
+        return L"(no version)";
+    return std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(HIWORD(fixed->dwProductVersionLS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionLS));
+}
+
+// The help names the product and its version first, and the plug-in in use.
+void expectHelp(DWORD process, HWND owner) {
+    HWND help = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (help = windowOf(process, TEXT_WINDOW_CLASS)) != nullptr; },
+                          kStartLimit));
+    EXPECT_EQ(GetWindow(help, GW_OWNER), owner);
+    wchar_t title[64] = {};
+    GetWindowTextW(help, title, 64);
+    EXPECT_EQ(std::wstring(title), L"Quorvane Viewer Help");
+    const std::wstring text = windowText(FindWindowExW(help, nullptr, L"EDIT", nullptr));
+    EXPECT_EQ(text.rfind(L"Quorvane Viewer " + viewerVersion() + L", ", 0), 0u) << narrow(text);
+    EXPECT_NE(text.find(L"Usage: iffview"), std::wstring::npos) << narrow(text);
+    EXPECT_NE(text.find(L"\r\nPlug-in: Quorvane.dll " + viewerVersion() + L", "),
+              std::wstring::npos)
+        << narrow(text);
+    PostMessageW(help, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(help); }, 10s));
+}
+
+TEST(Viewer, HelpNamesTheProductItsVersionAndThePlugIn) {
+    std::wstring line = L"\"" + besideTests(L"iffview.exe") + L"\" --help";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+    expectHelp(process.dwProcessId, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process.hProcess);
+
+    RunningViewer v(L"");
+    ASSERT_TRUE(v.started());
+    v.command(ID_HELP_VIEWER);
+    expectHelp(v.processId(), v.window());
 }
 
 TEST(Viewer, OpensFromTheFileMenuAndFromDrops) {

@@ -365,6 +365,8 @@ std::optional<std::uint32_t> transparentIndex(const IffSummary& summary) {
     return std::nullopt;
 }
 
+bool lassoMasking(const IffSummary& summary) { return summary.bmhd && summary.bmhd->masking == 3; }
+
 std::string compressionName(std::uint8_t compression) {
     switch (compression) {
     case 0:

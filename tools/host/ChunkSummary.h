@@ -110,9 +110,11 @@ constexpr std::size_t kMaxChunks = 100000;
 
 IffSummary summarize(const std::uint8_t* data, std::size_t size);
 
-// The palette entry BMHD names as transparent (masking 2; and masking 3, the lasso, whose fill
-// is not drawn, so that its colour is transparent wherever it appears), if any.
+// The palette entry BMHD names as transparent (masking 2, and masking 3, the lasso), if any.
+// Where a host draws no lasso, its colour is transparent wherever it appears.
 std::optional<std::uint32_t> transparentIndex(const IffSummary& summary);
+// BMHD masking 3: only what a fill from the border reaches through that colour is transparent.
+bool lassoMasking(const IffSummary& summary);
 
 // Names of BMHD fields, for people: "ByteRun1", "mask plane", "HAM", ...
 std::string compressionName(std::uint8_t compression);

@@ -200,127 +200,108 @@ std::string infoText(const Description& d) {
 
 namespace {
 
-void optionalNumber(Json& json, const char* key, bool present, std::int64_t value) {
-    json.key(key);
-    if (present)
-        json.number(value);
-    else
-        json.null();
-}
+using Json = nlohmann::ordered_json;
 
-void chunksJson(Json& json, const std::vector<host::ChunkEntry>& chunks, std::size_t& i,
-                int depth) {
-    json.beginArray();
+Json optionalNumber(bool present, std::int64_t value) { return present ? Json(value) : Json(); }
+
+Json optionalText(const std::string& text) { return text.empty() ? Json() : Json(text); }
+
+Json chunksJson(const std::vector<host::ChunkEntry>& chunks, std::size_t& i, int depth) {
+    Json list = Json::array();
     while (i < chunks.size() && chunks[i].depth == depth) {
         const host::ChunkEntry& c = chunks[i++];
-        json.beginObject().key("id").string(c.id);
+        Json chunk;
+        chunk["id"] = c.id;
         if (!c.type.empty())
-            json.key("type").string(c.type);
-        json.key("offset").number(std::int64_t(c.offset)).key("size").number(c.size);
-        if (!c.type.empty()) {
-            json.key("chunks");
-            chunksJson(json, chunks, i, depth + 1);
-        }
-        json.endObject();
+            chunk["type"] = c.type;
+        chunk["offset"] = std::int64_t(c.offset);
+        chunk["size"] = c.size;
+        if (!c.type.empty())
+            chunk["chunks"] = chunksJson(chunks, i, depth + 1);
+        list.push_back(std::move(chunk));
     }
-    json.endArray();
+    return list;
 }
 
-void bitmapJson(Json& json, const host::BitmapHeader& b) {
-    json.key("planes").number(b.planes);
-    json.key("compressionCode").number(b.compression);
-    json.key("masking").string(host::maskingName(b.masking));
-    json.key("maskingCode").number(b.masking);
-    json.key("transparentColour").number(b.transparentColour);
-    json.key("aspect").beginObject().key("x").number(b.xAspect).key("y").number(b.yAspect);
-    json.endObject();
-    json.key("pageSize").beginObject().key("width").number(b.pageWidth);
-    json.key("height").number(b.pageHeight).endObject();
+void addBitmap(Json& json, const host::BitmapHeader& b) {
+    json["planes"] = b.planes;
+    json["compressionCode"] = b.compression;
+    json["masking"] = host::maskingName(b.masking);
+    json["maskingCode"] = b.masking;
+    json["transparentColour"] = b.transparentColour;
+    json["aspect"] = {{"x", b.xAspect}, {"y", b.yAspect}};
+    json["pageSize"] = {{"width", b.pageWidth}, {"height", b.pageHeight}};
 }
 
-void tileJson(Json& json, const host::TileHeader& t) {
-    json.key("compressionCode").number(t.compression);
-    json.key("tiles").number(t.tiles).key("tileFlags").number(t.flags);
-    json.key("bytesPerChannel").number(t.bytesPerChannel == 0 ? 1 : 2);
-    json.key("aspect").beginObject().key("x").number(t.aspectNumerator);
-    json.key("y").number(t.aspectDenominator).endObject();
+void addTiles(Json& json, const host::TileHeader& t) {
+    json["compressionCode"] = t.compression;
+    json["tiles"] = t.tiles;
+    json["tileFlags"] = t.flags;
+    json["bytesPerChannel"] = t.bytesPerChannel == 0 ? 1 : 2;
+    json["aspect"] = {{"x", t.aspectNumerator}, {"y", t.aspectDenominator}};
+}
+
+Json shapeJson(const host::PixelShape& shape) {
+    Json json = {{"known", shape.known}, {"x", shape.aspect.x}, {"y", shape.aspect.y}};
+    json["dpi"] = shape.dpi ? Json{{"x", shape.dpi->x}, {"y", shape.dpi->y}} : Json();
+    return json;
+}
+
+Json plugInJson(const Description& d) {
+    if (!d.opened)
+        return {{"answer", host::resultName(d.answer)}};
+    return {{"colourKind", host::colourKindName(d.facts.colourKind)},
+            {"bitsPerSample", d.facts.bitsPerSample},
+            {"samplesPerPixel", d.facts.samplesPerPixel},
+            {"channels", channels(d)},
+            {"alpha", alphaName(d.alphaKind)},
+            {"pages", d.facts.pages}};
+}
+
+// What the chunks say of a picture in an IFF file, after the members every file has.
+void addPicture(Json& json, const Description& d) {
+    const host::IffSummary& s = d.summary;
+    json["group"] = s.group;
+    json["kind"] = s.kind();
+    json["kindName"] = host::kindName(s);
+    json["depth"] = optionalNumber(host::storedDepth(s) != 0, host::storedDepth(s));
+    json["compression"] = optionalText(host::compressionText(s));
+    json["pixelShape"] = shapeJson(host::pixelShape(s));
+    Json metadata = Json::object();
+    for (const auto& [label, value] : metadataFields(s.metadata))
+        metadata[label] = value;
+    json["metadata"] = std::move(metadata);
+    json["declaredBytes"] = s.declaredSize;
+    if (s.bmhd)
+        addBitmap(json, *s.bmhd);
+    if (s.tbhd)
+        addTiles(json, *s.tbhd);
+    json["colours"] = optionalNumber(s.cmapColours.has_value(), s.cmapColours.value_or(0));
+    json["camg"] = optionalNumber(s.camg.has_value(), s.camg.value_or(0));
+    json["displayModes"] = host::displayModes(s.camg.value_or(0));
+    json["plugIn"] = plugInJson(d);
+    std::size_t i = 0;
+    json["chunks"] = chunksJson(s.chunks, i, 0);
+    json["chunksCapped"] = s.chunksCapped;
+    json["trailingBytes"] = std::int64_t(s.trailingBytes);
+    json["damage"] = optionalText(s.problem);
 }
 
 } // namespace
 
-void addJson(Json& json, const Description& d) {
-    const host::IffSummary& s = d.summary;
-    json.beginObject().key("file").string(d.file);
-    json.key("ok").boolean(d.failure.empty());
-    json.key("error");
-    if (d.failure.empty())
-        json.null();
-    else
-        json.string(d.failure);
+nlohmann::ordered_json describeJson(const Description& d) {
+    Json json = {{"file", d.file}, {"ok", d.failure.empty()}, {"error", optionalText(d.failure)}};
     if (!d.read)
-        return void(json.endObject());
-    json.key("fileBytes").number(std::int64_t(s.fileSize));
+        return json;
+    json["fileBytes"] = std::int64_t(d.summary.fileSize);
     std::int64_t width = 0, height = 0;
     const bool sized = pictureSize(d, width, height);
-    optionalNumber(json, "width", sized, width);
-    optionalNumber(json, "height", sized, height);
-    json.key("iff").boolean(s.iff);
-    if (!s.iff)
-        return void(json.endObject());
-    json.key("group").string(s.group).key("kind").string(s.kind());
-    json.key("kindName").string(host::kindName(s));
-    optionalNumber(json, "depth", host::storedDepth(s) != 0, host::storedDepth(s));
-    json.key("compression");
-    if (const std::string compression = host::compressionText(s); compression.empty())
-        json.null();
-    else
-        json.string(compression);
-    const host::PixelShape shape = host::pixelShape(s);
-    json.key("pixelShape").beginObject().key("known").boolean(shape.known);
-    json.key("x").number(shape.aspect.x).key("y").number(shape.aspect.y);
-    json.key("dpi");
-    if (shape.dpi)
-        json.beginObject().key("x").number(shape.dpi->x).key("y").number(shape.dpi->y).endObject();
-    else
-        json.null();
-    json.endObject();
-    json.key("metadata").beginObject();
-    for (const auto& [label, value] : metadataFields(s.metadata))
-        json.key(label).string(value);
-    json.endObject();
-    json.key("declaredBytes").number(s.declaredSize);
-    if (s.bmhd)
-        bitmapJson(json, *s.bmhd);
-    if (s.tbhd)
-        tileJson(json, *s.tbhd);
-    optionalNumber(json, "colours", s.cmapColours.has_value(), s.cmapColours.value_or(0));
-    optionalNumber(json, "camg", s.camg.has_value(), s.camg.value_or(0));
-    json.key("displayModes").beginArray();
-    for (const std::string& mode : host::displayModes(s.camg.value_or(0)))
-        json.string(mode);
-    json.endArray();
-    json.key("plugIn");
-    if (d.opened) {
-        json.beginObject().key("colourKind").string(host::colourKindName(d.facts.colourKind));
-        json.key("bitsPerSample").number(d.facts.bitsPerSample);
-        json.key("samplesPerPixel").number(d.facts.samplesPerPixel);
-        json.key("channels").number(channels(d));
-        json.key("alpha").string(alphaName(d.alphaKind));
-        json.key("pages").number(d.facts.pages).endObject();
-    } else {
-        json.beginObject().key("answer").string(host::resultName(d.answer)).endObject();
-    }
-    std::size_t i = 0;
-    json.key("chunks");
-    chunksJson(json, s.chunks, i, 0);
-    json.key("chunksCapped").boolean(s.chunksCapped);
-    json.key("trailingBytes").number(std::int64_t(s.trailingBytes));
-    json.key("damage");
-    if (s.problem.empty())
-        json.null();
-    else
-        json.string(s.problem);
-    json.endObject();
+    json["width"] = optionalNumber(sized, width);
+    json["height"] = optionalNumber(sized, height);
+    json["iff"] = d.summary.iff;
+    if (d.summary.iff)
+        addPicture(json, d);
+    return json;
 }
 
 } // namespace convert

@@ -2,11 +2,12 @@
 // own reading of the file's chunks.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "tools/host/ChunkSummary.h"
 #include "tools/host/LoadedPlugIn.h"
-#include "tools/iffconvert/Json.h"
 
 namespace convert {
 
@@ -23,7 +24,7 @@ struct Description {
 
 // The readable block, one line a fact, starting with the file's name.
 std::string infoText(const Description& d);
-// One object of the --json array.
-void addJson(Json& json, const Description& d);
+// One object of the --json array, its members in the order they are written.
+nlohmann::ordered_json describeJson(const Description& d);
 
 } // namespace convert

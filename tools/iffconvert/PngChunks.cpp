@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "tools/iffconvert/CreationTime.h"
+
 namespace convert {
 
 namespace {
@@ -121,9 +123,10 @@ std::vector<PngChunk> describingChunks(const std::optional<host::PhysicalPixels>
         phys.data.push_back(pixels->unit);
         chunks.push_back(std::move(phys));
     }
+    const std::string created = creationTime(m.date);
     const std::pair<const char*, const std::string*> texts[] = {
-        {"Title", &m.title},         {"Author", &m.author},      {"Description", &m.description},
-        {"Copyright", &m.copyright}, {"Creation Time", &m.date}, {"Software", &m.software},
+        {"Title", &m.title},         {"Author", &m.author},       {"Description", &m.description},
+        {"Copyright", &m.copyright}, {"Creation Time", &created}, {"Software", &m.software},
         {"Comment", &m.comment},
     };
     for (const auto& [keyword, text] : texts)

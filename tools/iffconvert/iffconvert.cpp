@@ -20,6 +20,7 @@
 #include "tools/host/Results.h"
 #include "tools/iffconvert/Describe.h"
 #include "tools/iffconvert/Encode.h"
+#include "tools/iffconvert/Lasso.h"
 #include "tools/iffconvert/Options.h"
 #include "tools/iffconvert/PngChunks.h"
 #include "tools/iffconvert/ProgressBar.h"
@@ -82,10 +83,17 @@ host::Outcome decode(const host::OpenedPicture& picture, const host::Facts& fact
 std::string encode(const host::Page& decoded, const host::IffSummary& summary, const Batch& batch,
                    std::vector<std::uint8_t>& encoded) {
     host::PixelShape shape = host::pixelShape(summary);
+    std::optional<std::uint32_t> transparent = host::transparentIndex(summary);
+    std::optional<host::Page> lassoed;
+    if (batch.format == Format::Png && transparent && host::lassoMasking(summary))
+        lassoed = convert::withLasso(decoded, *transparent);
+    // The lasso's alpha, where there is one, says what is transparent instead of the colour.
+    if (lassoed)
+        transparent.reset();
     host::Page squared;
-    const host::Page* page = &decoded;
+    const host::Page* page = lassoed ? &*lassoed : &decoded;
     if (batch.options.squarePixels && !shape.square()) {
-        if (std::string problem = convert::squarePixels(decoded, shape, squared); !problem.empty())
+        if (std::string problem = convert::squarePixels(*page, shape, squared); !problem.empty())
             return problem;
         page = &squared;
         if (shape.dpi)
@@ -96,7 +104,7 @@ std::string encode(const host::Page& decoded, const host::IffSummary& summary, c
         encoded = convert::bmpFile(*page);
         return {};
     }
-    const convert::PngPicture png = convert::pngPicture(*page, host::transparentIndex(summary));
+    const convert::PngPicture png = convert::pngPicture(*page, transparent);
     std::string problem;
     if (!convert::encodePng(png, encoded, problem) ||
         !convert::withChunks(
@@ -237,8 +245,7 @@ convert::Description describePicture(const host::LoadedPlugIn& plugIn, const std
 
 int describeAll(const host::LoadedPlugIn& plugIn, const Options& options) {
     convert::ProgressBar quiet(false, 0);
-    convert::Json json;
-    json.beginArray();
+    nlohmann::ordered_json json = nlohmann::ordered_json::array();
     bool anyFailed = false;
     for (std::size_t i = 0; i < options.pictures.size(); ++i) {
         const std::string& path = options.pictures[i];
@@ -254,13 +261,16 @@ int describeAll(const host::LoadedPlugIn& plugIn, const Options& options) {
             anyFailed = true;
         }
         if (options.task == convert::Task::Json)
-            convert::addJson(json, d);
+            json.push_back(convert::describeJson(d));
         else if (d.read)
             std::fputs(((i == 0 ? "" : "\n") + convert::infoText(d)).c_str(), stdout);
     }
-    json.endArray();
+    // Text that is not UTF-8 (a file name's stray bytes) becomes U+FFFD, so the output parses.
     if (options.task == convert::Task::Json)
-        std::fputs(json.text().c_str(), stdout);
+        std::fputs(
+            (json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")
+                .c_str(),
+            stdout);
     return anyFailed ? kSomeFailed : kAllDone;
 }
 

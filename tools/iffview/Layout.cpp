@@ -53,4 +53,11 @@ Extent wantedView(Extent picture, Extent room, Extent least) {
             std::max(least.height, scaled(picture.height, scale))};
 }
 
+std::array<int, 4> statusEdges(int width, StatusWidths wanted) {
+    const int picture = std::clamp(wanted.picture, 0, std::max(0, width / 2));
+    const int zoom = std::clamp(wanted.zoom, 0, std::max(0, width - picture));
+    const int stateEnd = std::max(picture + zoom, width - std::max(0, wanted.progress));
+    return {picture, picture + zoom, wanted.progress > 0 ? stateEnd : -1, -1};
+}
+
 } // namespace viewer

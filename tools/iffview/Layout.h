@@ -2,6 +2,8 @@
 // (centred when smaller, scrolled when larger), and the window size a new picture asks for.
 #pragma once
 
+#include <array>
+
 namespace viewer {
 
 enum class Zoom { Fit, Actual, Double };
@@ -36,5 +38,18 @@ Extent scrollRange(Extent shown, Extent view);
 // own size; shrunk, keeping its shape, to fit `room`; never narrower than `least`, so that the
 // menu and the status bar keep their place.
 Extent wantedView(Extent picture, Extent room, Extent least);
+
+// What the status bar's parts ask for: the widths of their texts, padding included, and the
+// progress bar's while it shows (0 when hidden).
+struct StatusWidths {
+    int picture = 0;
+    int zoom = 0;
+    int progress = 0;
+};
+
+// The right edges of the status bar's four parts in a bar `width` wide (-1: to its end). The
+// picture's line and the zoom take what their texts need, the line at most half the bar; the
+// progress bar its width at the right; the state all that is left.
+std::array<int, 4> statusEdges(int width, StatusWidths wanted);
 
 } // namespace viewer

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "tools/iffview/ViewerIds.h"
+
 namespace viewer {
 
 namespace {
 
-constexpr wchar_t kClass[] = L"QuorvaneText";
+constexpr wchar_t kClass[] = TEXT_WINDOW_CLASS;
 constexpr int kMargin = 8;
 
 // Windows' edit control breaks lines at CR LF only.

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,11 @@ struct Viewer {
     JobSettings settings;
 
     HWND window = nullptr;
+    HWND view = nullptr; // the picture, with its scroll bars, between the menu and the status bar
     HWND status = nullptr;
     HWND progress = nullptr;
+    HFONT statusFont = nullptr;              // the status bar's, which its parts are sized to
+    std::array<std::wstring, 3> statusTexts; // the picture's line, the zoom and the state
 
     std::unique_ptr<DecodeJob> job; // the picture being read, while it is
     WPARAM jobNumber = 0;           // messages of older jobs are ignored
@@ -36,10 +40,10 @@ struct Viewer {
     std::optional<std::uint32_t> transparentIndex;
     host::IffSummary summary; // of the picture on show, for its properties
     host::Facts facts;
-    std::wstring help; // the text Help > Viewer Help shows
+    std::wstring help; // the text Help > Viewer Help shows: usage, version and plug-in
 };
 
-// Registers the class and makes the main window, menu, status bar and progress bar.
+// Registers the classes and makes the main window, menu, view, status bar and progress bar.
 HWND createViewerWindow(Viewer& viewer, int show);
 
 // Reads, opens and decodes `path`, replacing the picture on show.

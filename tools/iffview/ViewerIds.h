@@ -17,8 +17,10 @@
 #define ID_HELP_VIEWER 1202
 #define ID_DECODE_CANCEL 1301
 
-// The viewer's window class, and the parts of its status bar.
+// The viewer's window class, its view's and its text windows', and the parts of its status bar.
 #define VIEWER_CLASS L"QuorvaneViewer"
+#define VIEW_CLASS L"QuorvaneView"
+#define TEXT_WINDOW_CLASS L"QuorvaneText"
 #define STATUS_PART_PICTURE 0
 #define STATUS_PART_ZOOM 1
 #define STATUS_PART_STATE 2

@@ -16,7 +16,12 @@ namespace viewer {
 
 constexpr int kLineScroll = 32;
 
-// The client area above the status bar, and the picture in it.
+// The view's window proc and class; the view window itself is made with the main window.
+bool registerView(HINSTANCE instance);
+HWND createView(Viewer& v);
+// The view between the top of the client area and the status bar.
+void layoutView(const Viewer& v);
+// The view's client area, inside its scroll bars, and the picture in it.
 Extent viewExtent(const Viewer& v);
 // The picture's size at scale 1: its pixels stretched to their shape unless square pixels are
 // asked for.
@@ -39,9 +44,13 @@ bool keyScroll(Viewer& v, WPARAM key);
 void wheelScroll(Viewer& v, WPARAM wParam);
 
 int statusHeight(const Viewer& v);
+// The font the status bar draws in, made once for it (the non-client metrics' status font).
+HFONT makeStatusFont();
+// The parts sized to their texts, the progress bar placed in its part.
 void layoutStatus(const Viewer& v);
-void setStatus(const Viewer& v, int part, const std::wstring& text);
-void showZoom(const Viewer& v);
+// A part's text, its tooltip (the whole text, however narrow the part) and the parts' sizes.
+void setStatus(Viewer& v, int part, const std::wstring& text);
+void showZoom(Viewer& v);
 void showProgress(const Viewer& v, bool shown, std::int32_t total);
 // The picture's properties as lines of text: what the chunks say, then what the plug-in does.
 std::wstring propertiesText(const Viewer& v);

@@ -17,11 +17,51 @@ int statusHeight(const Viewer& v) {
     return r.bottom - r.top;
 }
 
-void setStatus(const Viewer& v, int part, const std::wstring& text) {
-    SendMessageW(v.status, SB_SETTEXTW, WPARAM(part), reinterpret_cast<LPARAM>(text.c_str()));
+namespace {
+
+// A part's borders and a little air on either side of its text.
+constexpr int kPartPadding = 14;
+constexpr int kProgressWidth = 120;
+
+int textWidth(const Viewer& v, const std::wstring& text) {
+    if (text.empty())
+        return 0;
+    HDC dc = GetDC(v.status);
+    const HGDIOBJ previous = SelectObject(dc, v.statusFont);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(v.status, dc);
+    return size.cx + kPartPadding;
 }
 
-void showZoom(const Viewer& v) {
+bool progressShown(const Viewer& v) {
+    return (GetWindowLongW(v.progress, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+} // namespace
+
+HFONT makeStatusFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    return CreateFontIndirectW(&metrics.lfStatusFont);
+}
+
+void setStatus(Viewer& v, int part, const std::wstring& text) {
+    if (part < 0 || std::size_t(part) >= v.statusTexts.size())
+        return;
+    v.statusTexts[std::size_t(part)] = text;
+    SendMessageW(v.status, SB_SETTEXTW, WPARAM(part), reinterpret_cast<LPARAM>(text.c_str()));
+    // The whole text, should the part be too narrow for it.
+    SendMessageW(v.status, SB_SETTIPTEXTW, WPARAM(part), reinterpret_cast<LPARAM>(text.c_str()));
+    // The state takes what the others leave, so only theirs move the parts.
+    if (part != STATUS_PART_STATE)
+        layoutStatus(v);
+}
+
+void showZoom(Viewer& v) {
     if (v.display.empty())
         return setStatus(v, STATUS_PART_ZOOM, L"");
     const std::wstring percent = std::to_wstring(std::lround(shownScale(v) * 100)) + L"%";
@@ -32,12 +72,11 @@ void layoutStatus(const Viewer& v) {
     SendMessageW(v.status, WM_SIZE, 0, 0);
     RECT client{};
     GetClientRect(v.status, &client);
-    // The picture's line takes close to half, the zoom a little, the state the rest but room
-    // for the progress bar at the right.
-    const int width = client.right;
-    const int picture = std::max(160, width * 9 / 20);
-    const int edges[] = {picture, picture + 72, std::max(picture + 200, width - 120), -1};
-    SendMessageW(v.status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+    const StatusWidths wanted{textWidth(v, v.statusTexts[STATUS_PART_PICTURE]),
+                              textWidth(v, v.statusTexts[STATUS_PART_ZOOM]),
+                              progressShown(v) ? kProgressWidth : 0};
+    const std::array<int, 4> edges = statusEdges(client.right, wanted);
+    SendMessageW(v.status, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     RECT part{};
     SendMessageW(v.status, SB_GETRECT, STATUS_PART_PROGRESS, reinterpret_cast<LPARAM>(&part));
     InflateRect(&part, -2, -2);
@@ -70,6 +109,7 @@ void showProgress(const Viewer& v, bool shown, std::int32_t total) {
     SendMessageW(v.progress, PBM_SETRANGE32, 0, total);
     SendMessageW(v.progress, PBM_SETPOS, 0, 0);
     ShowWindow(v.progress, shown ? SW_SHOW : SW_HIDE);
+    layoutStatus(v);
 }
 
 } // namespace viewer

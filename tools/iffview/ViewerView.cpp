@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/iffview/ViewerIds.h"
 #include "tools/iffview/ViewerParts.h"
 
 namespace viewer {
@@ -15,12 +16,64 @@ namespace {
 // place.
 constexpr Extent kLeastView = {320, 120};
 
+LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* v = reinterpret_cast<Viewer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (v == nullptr || v->view != window)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_SIZE:
+        refresh(*v);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        paint(*v);
+        return 0;
+    case WM_HSCROLL:
+        scrollTo(*v, {scrollRequest(window, SB_HORZ, wParam), v->scroll.height});
+        return 0;
+    case WM_VSCROLL:
+        scrollTo(*v, {v->scroll.width, scrollRequest(window, SB_VERT, wParam)});
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
 } // namespace
+
+bool registerView(HINSTANCE instance) {
+    WNDCLASSEXW viewClass{};
+    viewClass.cbSize = sizeof viewClass;
+    viewClass.lpfnWndProc = viewProc;
+    viewClass.hInstance = instance;
+    viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    viewClass.lpszClassName = VIEW_CLASS;
+    return RegisterClassExW(&viewClass) != 0;
+}
+
+HWND createView(Viewer& v) {
+    v.view = CreateWindowExW(0, VIEW_CLASS, nullptr,
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL, 0,
+                             0, 0, 0, v.window, nullptr, v.instance, &v);
+    return v.view;
+}
+
+void layoutView(const Viewer& v) {
+    RECT client{};
+    GetClientRect(v.window, &client);
+    MoveWindow(v.view, 0, 0, client.right, std::max(0L, client.bottom - statusHeight(v)), TRUE);
+}
 
 Extent viewExtent(const Viewer& v) {
     RECT client{};
-    GetClientRect(v.window, &client);
-    return {client.right, std::max(0L, client.bottom - statusHeight(v))};
+    GetClientRect(v.view, &client);
+    return {client.right, client.bottom};
 }
 
 Extent shapedPicture(const Viewer& v) {
@@ -50,17 +103,17 @@ void updateScrollBars(Viewer& v) {
     info.nMax = range.width > 0 ? box.width - 1 : 0;
     info.nPage = range.width > 0 ? UINT(view.width) : 0;
     info.nPos = v.scroll.width;
-    SetScrollInfo(v.window, SB_HORZ, &info, TRUE);
+    SetScrollInfo(v.view, SB_HORZ, &info, TRUE);
     info.nMax = range.height > 0 ? box.height - 1 : 0;
     info.nPage = range.height > 0 ? UINT(view.height) : 0;
     info.nPos = v.scroll.height;
-    SetScrollInfo(v.window, SB_VERT, &info, TRUE);
+    SetScrollInfo(v.view, SB_VERT, &info, TRUE);
 }
 
 void refresh(Viewer& v) {
     updateScrollBars(v);
     showZoom(v);
-    InvalidateRect(v.window, nullptr, FALSE);
+    InvalidateRect(v.view, nullptr, FALSE);
 }
 
 void fitWindowTo(Viewer& v, Extent picture) {
@@ -70,7 +123,7 @@ void fitWindowTo(Viewer& v, Extent picture) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const DWORD style = DWORD(GetWindowLongW(v.window, GWL_STYLE));
     RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, style & ~DWORD(WS_HSCROLL | WS_VSCROLL), TRUE, 0);
+    AdjustWindowRectEx(&frame, style, TRUE, 0);
     const Extent room = {(work.right - work.left) - (frame.right - frame.left),
                          (work.bottom - work.top) - (frame.bottom - frame.top) - statusHeight(v)};
     const Extent want = wantedView(picture, room, kLeastView);
@@ -99,12 +152,12 @@ void showRows(Viewer& v, const host::Page& page, std::int32_t rows) {
     const double scale = double(box.height) / std::max(1, v.display.size().height);
     RECT band{box.x, box.y + int(std::floor(first * scale)), box.x + box.width,
               box.y + int(std::ceil(v.display.rowsShown() * scale)) + 1};
-    InvalidateRect(v.window, &band, FALSE);
+    InvalidateRect(v.view, &band, FALSE);
 }
 
 void paint(Viewer& v) {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(v.window, &ps);
+    HDC dc = BeginPaint(v.view, &ps);
     const Extent view = viewExtent(v);
     // Drawn off screen first, so that rows arriving do not flicker.
     HDC memory = CreateCompatibleDC(dc);
@@ -132,13 +185,13 @@ void paint(Viewer& v) {
     SelectObject(memory, previous);
     DeleteObject(canvas);
     DeleteDC(memory);
-    EndPaint(v.window, &ps);
+    EndPaint(v.view, &ps);
 }
 
 void scrollTo(Viewer& v, Extent to) {
     v.scroll = to;
     updateScrollBars(v);
-    InvalidateRect(v.window, nullptr, FALSE);
+    InvalidateRect(v.view, nullptr, FALSE);
 }
 
 int scrollRequest(HWND window, int bar, WPARAM request) {

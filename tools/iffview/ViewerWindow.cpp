@@ -154,9 +154,7 @@ void command(Viewer& v, int id) {
                            propertiesText(v));
         return;
     case ID_HELP_VIEWER:
-        showTextWindow(v.instance, v.window, L"Quorvane Viewer Help",
-                       v.help + L"\nQuorvane Viewer " + host::widen(QUORVANE_VERSION) +
-                           L"\nPlug-in: " + host::widen(v.plugIn->identity()) + L"\n");
+        showTextWindow(v.instance, v.window, L"Quorvane Viewer Help", v.help);
         return;
     case ID_HELP_ABOUT:
         return v.plugIn->showAbout(v.window);
@@ -190,13 +188,18 @@ void dropped(Viewer& v, HDROP drop) {
 
 void created(Viewer& v, HWND window) {
     v.window = window;
-    v.status = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
-                               0, 0, 0, 0, window, nullptr, v.instance, nullptr);
+    v.status = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
+                               WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBT_TOOLTIPS, 0, 0, 0, 0,
+                               window, nullptr, v.instance, nullptr);
+    v.statusFont = makeStatusFont();
+    SendMessageW(v.status, WM_SETFONT, reinterpret_cast<WPARAM>(v.statusFont), FALSE);
     v.progress = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD, 0, 0, 0, 0, v.status,
                                  nullptr, v.instance, nullptr);
+    createView(v);
     DragAcceptFiles(window, TRUE);
     v.message = L"Open a picture with File \u203A Open, or drop one here.";
     layoutStatus(v);
+    layoutView(v);
 }
 
 LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -214,13 +217,11 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_SIZE:
         layoutStatus(v);
+        layoutView(v);
         refresh(v);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT:
-        paint(v);
-        return 0;
     case WM_COMMAND:
         command(v, LOWORD(wParam));
         return 0;
@@ -229,12 +230,6 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_DROPFILES:
         dropped(v, reinterpret_cast<HDROP>(wParam));
-        return 0;
-    case WM_HSCROLL:
-        scrollTo(v, {scrollRequest(window, SB_HORZ, wParam), v.scroll.height});
-        return 0;
-    case WM_VSCROLL:
-        scrollTo(v, {v.scroll.width, scrollRequest(window, SB_VERT, wParam)});
         return 0;
     case WM_KEYDOWN:
         if (!keyScroll(v, wParam))
@@ -257,6 +252,7 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_DESTROY:
         v.job.reset();
+        DeleteObject(v.statusFont);
         PostQuitMessage(0);
         return 0;
     default:
@@ -276,10 +272,10 @@ HWND createViewerWindow(Viewer& v, int show) {
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_VIEWER_MENU);
     windowClass.lpszClassName = VIEWER_CLASS;
-    if (RegisterClassExW(&windowClass) == 0)
+    if (RegisterClassExW(&windowClass) == 0 || !registerView(v.instance))
         return nullptr;
     HWND window = CreateWindowExW(WS_EX_ACCEPTFILES, VIEWER_CLASS, kTitle,
-                                  WS_OVERLAPPEDWINDOW | WS_HSCROLL | WS_VSCROLL, CW_USEDEFAULT,
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 640, 480, nullptr, nullptr, v.instance, &v);
     if (window != nullptr) {
         ShowWindow(window, show);

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr wchar_t kUsage[] =
+    L"Quorvane Viewer " QUORVANE_VERSION_TEXT L", pictures through the Quorvane IFF plug-in\n"
+    L"\n"
     L"Usage: iffview [--feed N] [--delay MS] [PICTURE]\n"
     L"\n"
     L"  --feed N     the plug-in gets N more bytes at each request, as from a slow\n"
@@ -79,21 +81,31 @@ CommandLine readCommandLine() {
     return line;
 }
 
+// The usage, then which plug-in the viewer is using, or why it has none.
+std::wstring helpText(const host::LoadedPlugIn& plugIn, const std::string& problem) {
+    return kUsage +
+           (L"\nPlug-in: " +
+            host::widen(problem.empty() ? plugIn.identity() : "missing: " + problem)) +
+           L"\n";
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     const CommandLine line = readCommandLine();
+    host::LoadedPlugIn plugIn;
+    std::string problem;
+    const bool loaded = plugIn.load(problem);
     if (line.help || !line.error.empty()) {
         viewer::runTextWindow(instance, L"Quorvane Viewer Help",
-                              line.error + (line.error.empty() ? L"" : L"\n\n") + kUsage);
+                              line.error + (line.error.empty() ? L"" : L"\n\n") +
+                                  helpText(plugIn, problem));
         return line.help ? 0 : 2;
     }
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
-    host::LoadedPlugIn plugIn;
-    std::string problem;
-    if (!plugIn.load(problem)) {
+    if (!loaded) {
         MessageBoxW(nullptr, host::widen("The plug-in is missing: " + problem).c_str(),
                     L"Quorvane Viewer", MB_ICONERROR);
         return 1;
@@ -102,7 +114,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     v.instance = instance;
     v.plugIn = &plugIn;
     v.settings = line.settings;
-    v.help = kUsage;
+    v.help = helpText(plugIn, problem);
     if (viewer::createViewerWindow(v, show) == nullptr)
         return 1;
     if (!line.picture.empty())
