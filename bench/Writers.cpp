@@ -6,8 +6,8 @@
 
 #include "bench/Pictures.h"
 #include "bench/Scene.h"
-#include "tests/support/FamilyPictures.h"
 #include "tests/support/GroupPictures.h"
+#include "tests/support/HandWorkedPictures.h"
 #include "tests/support/MayaBuilder.h"
 #include "tests/support/TrueColourPictures.h"
 
@@ -296,12 +296,12 @@ void yuvOf(const iff::Rgb& c, double yuv[3]) {
 int nearestDelta(int& value, double target) {
     int best = 0;
     for (int k = 1; k < 16; ++k) {
-        const int next = value + family::cdi::kDelta[k];
+        const int next = value + handworked::cdi::kDelta[k];
         if (next >= 0 && next <= 255 &&
-            std::abs(next - target) < std::abs(value + family::cdi::kDelta[best] - target))
+            std::abs(next - target) < std::abs(value + handworked::cdi::kDelta[best] - target))
             best = k;
     }
-    value += family::cdi::kDelta[best];
+    value += handworked::cdi::kDelta[best];
     return best;
 }
 
@@ -333,8 +333,8 @@ Pixels dyuvShown(const Bytes& data, int size) {
     Pixels out{true, size, size, {}};
     out.bytes.reserve(3 * pixelCount(size));
     for (int y = 0; y < size; ++y) {
-        const Bytes bgr = family::cdi::dyuvRow(data.data() + std::size_t(y) * std::size_t(size),
-                                               size, 16, 128, 128);
+        const Bytes bgr = handworked::cdi::dyuvRow(data.data() + std::size_t(y) * std::size_t(size),
+                                                   size, 16, 128, 128);
         for (std::size_t at = 0; at < bgr.size(); at += 3)
             out.bytes.insert(out.bytes.end(), {bgr[at + 2], bgr[at + 1], bgr[at]});
     }
@@ -491,7 +491,8 @@ Made rgfxPixels(const Kind&, const Packing& packing, int size) {
     stored.reserve(3 * colours.size());
     for (const iff::Rgb& c : colours)
         stored.insert(stored.end(), {c.r, c.g, c.b});
-    return {family::rgfx::file(size, size, family::rgfx::kRgb24, packing.code == 2, stored, {}, 16),
+    return {handworked::rgfx::file(size, size, handworked::rgfx::kRgb24, packing.code == 2, stored,
+                                   {}, 16),
             rgbPixels(size, colours)};
 }
 
@@ -508,13 +509,14 @@ Made cdiImage(const Kind& kind, const Packing& packing, int size) {
         const int levels = model == 8 ? 128 : 256;
         const std::vector<std::uint32_t> values = sceneIndices(size, levels);
         data = model == 8 ? rl7Rows(values, size) : Bytes(values.begin(), values.end());
-        palette = family::cdi::plte(0, rampPalette(levels));
+        palette = handworked::cdi::plte(0, rampPalette(levels));
         shown = indices(size, values);
     }
     const unsigned lineSize = model == 8 ? 0 : unsigned(size);
-    Bytes file = iff::form(kind.group, {family::cdi::ihdr(unsigned(size), lineSize, unsigned(size),
-                                                          model, unsigned(kind.planes)),
-                                        family::cdi::ipar(), palette, iff::chunk("IDAT", data)});
+    Bytes file =
+        iff::form(kind.group, {handworked::cdi::ihdr(unsigned(size), lineSize, unsigned(size),
+                                                     model, unsigned(kind.planes)),
+                               handworked::cdi::ipar(), palette, iff::chunk("IDAT", data)});
     return {std::move(file), std::move(shown)};
 }
 

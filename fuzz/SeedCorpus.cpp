@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/HandWorkedSeeds.h"
 #include "fuzz/MayaSeeds.h"
-#include "fuzz/FamilySeeds.h"
 #include "fuzz/Plan.h"
 #include "fuzz/SeedPictures.h"
 
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         all.push_back(claim);
     for (seeds::Picture& maya : seeds::mayaPictures())
         all.push_back(maya);
-    for (seeds::Picture& picture : seeds::family())
+    for (seeds::Picture& picture : seeds::handWorked())
         all.push_back(picture);
     for (const seeds::Picture& p : all)
         if (!writeSeeds(dir, p.name, p.file)) {

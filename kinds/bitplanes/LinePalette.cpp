@@ -2,7 +2,7 @@
 
 #include "decode/Palette.h"
 #include "iff/ByteOrder.h"
-#include "iff/Chunks.h"
+#include "iff/ChunkCursor.h"
 
 namespace {
 
@@ -64,33 +64,33 @@ LinePalette::RowRecords LinePalette::rowRecords() const {
 IdpResult LinePalette::findLateRast() {
     const std::uint64_t groupEnd = header_->groupEnd;
     const auto height = std::uint32_t(header_->info.height);
-    // Reads the chunk header at `at` and takes a RAST of a record a row; IDP_ERR_READ when the
-    // host refuses its bytes.
-    const auto chunkAt = [this, height](std::uint64_t at, bool& rast, std::uint32_t& size) {
-        const std::uint8_t* chunk = window_->grant(at, 8);
-        if (chunk == nullptr)
+    // Reads the chunk header at the cursor and takes a RAST of a record a row: answers whether
+    // it was a RAST, or IDP_ERR_READ when the host refuses its bytes.
+    const auto rastAt = [this, height](ChunkCursor& cursor, bool& rast) {
+        ChildChunk child;
+        if (!cursor.next(child))
             return IDP_ERR_READ;
-        rast = isId(chunk, "RAST");
-        size = readBe32(chunk + 4);
-        if (rast && size % height == 0 && size / height >= 4 && window_->inFile(at + 8, size))
-            place_ = {std::uint32_t(at + 8), size, true};
+        rast = child.is("RAST");
+        if (rast && child.size % height == 0 && child.size / height >= 4 &&
+            window_->inFile(child.dataStart, child.size))
+            place_ = {std::uint32_t(child.dataStart), child.size, true};
         return IDP_OK;
     };
     bool rast = false;
-    std::uint32_t size = 0;
-    std::uint64_t at =
-        std::uint64_t(header_->pixelData.offset) + storedLength(header_->pixelData.size);
-    for (; at + 8 <= groupEnd; at += 8 + storedLength(size)) {
-        if (!window_->inFile(at, 8))
+    const ChunkPlace& pixels = header_->pixelData;
+    ChunkCursor children(*window_, pixels.offset + storedLength(pixels.size), groupEnd);
+    while (children.headerFits()) {
+        if (!window_->inFile(children.offset(), 8))
             return IDP_OK;
-        const IdpResult read = chunkAt(at, rast, size);
+        const IdpResult read = rastAt(children, rast);
         if (read != IDP_OK || rast)
             return read;
     }
     for (std::uint64_t after = groupEnd; after <= groupEnd + (groupEnd & 1u); ++after) {
         if (header_->groupStart != 0 || !window_->inFile(after, 8))
             return IDP_OK;
-        const IdpResult read = chunkAt(after, rast, size);
+        ChunkCursor following(*window_, after, after + 8);
+        const IdpResult read = rastAt(following, rast);
         if (read != IDP_OK || rast)
             return read;
     }

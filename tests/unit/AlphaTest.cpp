@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plugin/Exports.h"
-#include "tests/support/FamilyPictures.h"
+#include "tests/support/HandWorkedPictures.h"
 #include "tests/support/IffBuilder.h"
 #include "tests/support/MayaBuilder.h"
 #include "tests/support/NativeHost.h"
@@ -222,7 +222,7 @@ std::vector<AlphaCase> trueColourCases() {
     }
 
     // RGFX: A, R, G, B bytes, plain and zlib; Rgb16's bit 15; 16-bit and float alpha; inverted.
-    namespace rg = family::rgfx;
+    namespace rg = handworked::rgfx;
     const Bytes argb32 = {0x00, 1, 2, 3, 0x7F, 4, 5, 6, 0xFF, 7, 8, 9};
     for (bool z : {false, true})
         cases.push_back({std::string("RGFX ARGB") + (z ? " zlib" : ""),
@@ -243,12 +243,13 @@ std::vector<AlphaCase> trueColourCases() {
                   iff::cat({iff::be16(0x8000), Bytes(6, 0), iff::be16(0x0080), Bytes(6, 0)})),
          IDP_ALPHA_STRAIGHT,
          {{128, 0}}});
-    cases.push_back({"RGFX Rgb128 floats",
-                     rg::file(3, 1, rg::kRgb128 | rg::kHasAlpha, true,
-                              iff::cat({family::be32f(0.5f), Bytes(12, 0), family::be32f(2.0f),
-                                        Bytes(12, 0), family::be32f(-1.0f), Bytes(12, 0)})),
-                     IDP_ALPHA_STRAIGHT,
-                     {{128, 255, 0}}});
+    cases.push_back(
+        {"RGFX Rgb128 floats",
+         rg::file(3, 1, rg::kRgb128 | rg::kHasAlpha, true,
+                  iff::cat({handworked::be32f(0.5f), Bytes(12, 0), handworked::be32f(2.0f),
+                            Bytes(12, 0), handworked::be32f(-1.0f), Bytes(12, 0)})),
+         IDP_ALPHA_STRAIGHT,
+         {{128, 255, 0}}});
 
     // Without alpha: no mask, no key, RGB elements, RGB tiles, no alpha flag, RGBN's genlock,
     // and alpha planes or a mask plane that ACBM and VDAT sources do not hold.

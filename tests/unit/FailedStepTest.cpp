@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FamilySeeds.h"
+#include "fuzz/HandWorkedSeeds.h"
 #include "fuzz/MayaSeeds.h"
 #include "fuzz/SeedPictures.h"
 #include "handle/IffDecoder.h"
@@ -41,7 +41,7 @@ std::vector<Damaged> damagedSeeds() {
     std::vector<seeds::Picture> all = seeds::pictures();
     for (seeds::Picture& maya : seeds::mayaPictures())
         all.push_back(maya);
-    for (seeds::Picture& picture : seeds::family())
+    for (seeds::Picture& picture : seeds::handWorked())
         all.push_back(picture);
     std::vector<Damaged> damaged{{"pchg-fails-over-vertical-runs", pchgFailsOverVerticalRuns()}};
     for (const seeds::Picture& seed : all) {

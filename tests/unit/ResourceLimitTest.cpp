@@ -8,7 +8,7 @@
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
 #include "plugin/Exports.h"
-#include "tests/support/FamilyPictures.h"
+#include "tests/support/HandWorkedPictures.h"
 #include "tests/support/NativeHost.h"
 #include "tests/support/TrueColourPictures.h"
 #include "tests/unit/DecodeFixtures.h"
@@ -82,7 +82,7 @@ struct Progress {
 // A 100-byte file claiming a picture of hundreds of megabytes: both decodes answer a read
 // failure from the file's size alone, before any allocation, row, host call or record.
 TEST(ResourceLimits, ClaimsTheFileCannotHoldCostNothing) {
-    using namespace family;
+    using namespace handworked;
     const Bytes cmap4 = cmap(std::vector<Rgb>(4, Rgb{1, 2, 3}));
     const std::vector<Element> rgba = truecolour::rgba8();
     const Bytes deltas = tvdc(truecolour::deltaTable());
@@ -223,7 +223,7 @@ TEST(ResourceLimits, TheDensestRowsDecodeAndOneByteLessIsRefused) {
 // The other kinds at their bound: data at the densest its coding allows decodes, and one byte
 // less is refused before anything is allocated.
 TEST(ResourceLimits, TheDensestDataOfOtherKindsDecodesAndOneByteLessIsRefused) {
-    using namespace family;
+    using namespace handworked;
     const std::vector<Element> rgba = truecolour::rgba8();
     const std::vector<std::uint16_t> table = truecolour::deltaTable();
     // TVDC rows of zeros: every element two repeats of 16, a byte each.
@@ -295,7 +295,7 @@ TEST(ResourceLimits, TheDensestDataOfOtherKindsDecodesAndOneByteLessIsRefused) {
 // Deflate's densest, two bits for 258 bytes, is a bound zlib itself comes within a few bytes of:
 // a picture of zeros compressed as tightly as zlib can still decodes.
 TEST(ResourceLimits, TheDensestZlibDataDecodes) {
-    using namespace family;
+    using namespace handworked;
     const int width = 1024, height = 1024;
     const Bytes file = rgfx::file(width, height, rgfx::kRgb24, true, Bytes(3 * width * height));
     NativeHost host(file, NativeHost::Delivery::Exact);

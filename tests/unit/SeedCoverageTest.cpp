@@ -5,7 +5,7 @@
 #include <map>
 
 #include "decode/DecodePlan.h"
-#include "fuzz/FamilySeeds.h"
+#include "fuzz/HandWorkedSeeds.h"
 #include "fuzz/MayaSeeds.h"
 #include "fuzz/SeedPictures.h"
 #include "handle/IffDecoder.h"
@@ -20,7 +20,7 @@ TEST(SeedCoverage, EveryPixelKindHasSeedsThatDecode) {
     std::vector<seeds::Picture> all = seeds::pictures();
     for (seeds::Picture& maya : seeds::mayaPictures())
         all.push_back(maya);
-    for (seeds::Picture& picture : seeds::family())
+    for (seeds::Picture& picture : seeds::handWorked())
         all.push_back(picture);
     for (const seeds::Picture& seed : all) {
         NativeHost host(seed.file);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "plugin/Exports.h"
-#include "tests/support/FamilyPictures.h"
+#include "tests/support/HandWorkedPictures.h"
 #include "tests/support/LinePalettePictures.h"
 #include "tests/support/MayaBuilder.h"
 #include "tests/support/NativeHost.h"
@@ -111,7 +111,7 @@ std::uint32_t bytesNeeded(const Bytes& file) {
 }
 
 TEST(Sweep, EveryPrefixOfEveryFamilyPicture) {
-    for (const family::Picture& p : family::all()) {
+    for (const handworked::Picture& p : handworked::all()) {
         SCOPED_TRACE(p.name);
         const std::uint32_t needed = bytesNeeded(p.file);
         for (std::size_t cut = 0; cut < p.file.size(); ++cut) {
@@ -207,7 +207,7 @@ TEST(Sweep, EveryChunkSizeFieldBent) {
         files.push_back(p.file);
     for (const maya::File& f : mayaFiles())
         files.push_back(f.bytes);
-    const std::vector<family::Picture> relatives = family::all();
+    const std::vector<handworked::Picture> relatives = handworked::all();
     for (std::size_t i = 0; i < relatives.size(); i += 4)
         files.push_back(relatives[i].file);
     for (const Bytes& file : files) {
@@ -272,26 +272,26 @@ TEST(Sweep, HostileHeaders) {
         {"255 planes and a mask", iff::form("ILBM", {iff::bmhd(4, 2, 255, 1), tinyBody}),
          IDP_ERR_UNSUPPORTED},
         {"RGFX 2^31 - 1 square",
-         iff::form("RGFX", {family::rgfx::rghd(0x7FFFFFFF, 0x7FFFFFFF, 0x002, 2),
+         iff::form("RGFX", {handworked::rgfx::rghd(0x7FFFFFFF, 0x7FFFFFFF, 0x002, 2),
                             iff::chunk("RBOD", Bytes(8, 0x78))}),
          IDP_ERR_BAD_DATA},
         {"RGFX 20000 square, a stream of zeros",
-         iff::form("RGFX", {family::rgfx::rghd(20000, 20000, 0x080, 2),
-                            iff::chunk("RBOD", iff::cat({iff::be32(0),
-                                                         family::zlibStream(Bytes(4096, 0))}))}),
+         iff::form("RGFX", {handworked::rgfx::rghd(20000, 20000, 0x080, 2),
+                            iff::chunk("RBOD", iff::cat({iff::be32(0), handworked::zlibStream(
+                                                                           Bytes(4096, 0))}))}),
          IDP_ERR_READ}, // 3.2 GB of stored pixels take 3 MB of deflate at least
         {"RGFX 5000 square, a stream of zeros",
-         iff::form("RGFX", {family::rgfx::rghd(5000, 5000, 0x100, 2),
-                            iff::chunk("RBOD", iff::cat({iff::be32(0),
-                                                         family::zlibStream(Bytes(1 << 20, 0))}))}),
+         iff::form("RGFX", {handworked::rgfx::rghd(5000, 5000, 0x100, 2),
+                            iff::chunk("RBOD", iff::cat({iff::be32(0), handworked::zlibStream(
+                                                                           Bytes(1 << 20, 0))}))}),
          IDP_ERR_READ}, // 1 KB of deflate, where 300 MB of stored pixels take 290 KB
         {"IMAG DYUV 65535 square",
-         iff::form("IMAG", {family::cdi::ihdr(65535, 65535, 65535, 3, 8),
+         iff::form("IMAG", {handworked::cdi::ihdr(65535, 65535, 65535, 3, 8),
                             iff::chunk("IDAT", Bytes(6, 0x11))}),
          IDP_ERR_BAD_DATA},
         {"IMAG RL7 65535 wide",
-         iff::form("IMAG",
-                   {family::cdi::ihdr(65535, 0, 300, 8, 8), iff::chunk("IDAT", Bytes{0x81, 0})}),
+         iff::form("IMAG", {handworked::cdi::ihdr(65535, 0, 300, 8, 8),
+                            iff::chunk("IDAT", Bytes{0x81, 0})}),
          IDP_ERR_READ},
         {"CAT of HAM8 65535 square",
          iff::group(

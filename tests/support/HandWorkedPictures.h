@@ -16,7 +16,7 @@
 #include "tests/support/GroupPictures.h"
 #include "tests/support/IffBuilder.h"
 
-namespace family {
+namespace handworked {
 
 using iff::Bytes;
 
@@ -649,4 +649,4 @@ inline std::vector<Picture> all() {
     return pictures;
 }
 
-} // namespace family
+} // namespace handworked

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "tests/host/HostSupport.h"
-#include "tests/support/FamilyPictures.h"
+#include "tests/support/HandWorkedPictures.h"
 
 namespace {
 
@@ -13,16 +13,16 @@ using host::Delivery;
 using host::get32;
 using host::geti32;
 
-class FamilyDecodeTest
+class HandWorkedDecodeTest
     : public HostTest,
-      public ::testing::WithParamInterface<std::tuple<family::Picture, Delivery>> {
+      public ::testing::WithParamInterface<std::tuple<handworked::Picture, Delivery>> {
   protected:
-    const family::Picture& picture() const { return std::get<0>(GetParam()); }
+    const handworked::Picture& picture() const { return std::get<0>(GetParam()); }
     Delivery delivery() const { return std::get<1>(GetParam()); }
 };
 
-TEST_P(FamilyDecodeTest, DescribesAndDecodesByBothPaths) {
-    const family::Picture& p = picture();
+TEST_P(HandWorkedDecodeTest, DescribesAndDecodesByBothPaths) {
+    const handworked::Picture& p = picture();
     const auto opened = open(plugIn, p.file, delivery());
     ASSERT_EQ(opened->answer, kOk);
 
@@ -34,7 +34,7 @@ TEST_P(FamilyDecodeTest, DescribesAndDecodesByBothPaths) {
     EXPECT_EQ(geti32(info.data(), 12), p.bitsPerSample);
     EXPECT_EQ(geti32(info.data(), 16), p.samplesPerPixel);
 
-    const std::size_t stride = std::size_t(family::stride(p));
+    const std::size_t stride = std::size_t(handworked::stride(p));
     const std::size_t colours = p.palette.size() / 4;
     const Page page = decodePage(plugIn, opened->handle);
     ASSERT_EQ(page.answer, kOk);
@@ -47,7 +47,7 @@ TEST_P(FamilyDecodeTest, DescribesAndDecodesByBothPaths) {
     const std::size_t pixels = 40 + p.palette.size();
     for (int y = 0; y < p.height; ++y)
         EXPECT_EQ(slice(page.block, pixels + std::size_t(p.height - 1 - y) * stride, stride),
-                  family::dibRow(p, y))
+                  handworked::dibRow(p, y))
             << "page row " << y;
     EXPECT_LE(opened->file.valid, p.file.size());
 
@@ -59,12 +59,12 @@ TEST_P(FamilyDecodeTest, DescribesAndDecodesByBothPaths) {
     ASSERT_EQ(rows.rows.size(), std::size_t(p.height));
     for (int y = 0; y < p.height; ++y) {
         EXPECT_EQ(rows.answers[std::size_t(y)], kOk) << "row " << y;
-        EXPECT_EQ(rows.rows[std::size_t(y)], family::dibRow(p, y)) << "step row " << y;
+        EXPECT_EQ(rows.rows[std::size_t(y)], handworked::dibRow(p, y)) << "step row " << y;
     }
     EXPECT_EQ(rows.extraAnswer, kFail) << "a step after the last row";
 }
 
-std::string caseName(const ::testing::TestParamInfo<FamilyDecodeTest::ParamType>& info) {
+std::string caseName(const ::testing::TestParamInfo<HandWorkedDecodeTest::ParamType>& info) {
     std::string name = std::get<0>(info.param).name;
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -72,19 +72,19 @@ std::string caseName(const ::testing::TestParamInfo<FamilyDecodeTest::ParamType>
     return name + (std::get<1>(info.param) == Delivery::WholeFile ? "_WholeFile" : "_Arriving");
 }
 
-INSTANTIATE_TEST_SUITE_P(Family, FamilyDecodeTest,
-                         ::testing::Combine(::testing::ValuesIn(family::all()),
+INSTANTIATE_TEST_SUITE_P(Family, HandWorkedDecodeTest,
+                         ::testing::Combine(::testing::ValuesIn(handworked::all()),
                                             ::testing::Values(Delivery::WholeFile,
                                                               Delivery::Arriving)),
                          caseName);
 
 // Damaged pictures of the new kinds answer their codes through the DLL as well.
-using FamilyFailureTest = HostTest;
+using HandWorkedFailureTest = HostTest;
 
-TEST_F(FamilyFailureTest, DamagedPicturesAnswerCodes) {
-    namespace rg = family::rgfx;
+TEST_F(HandWorkedFailureTest, DamagedPicturesAnswerCodes) {
+    namespace rg = handworked::rgfx;
     const Bytes pixels(12, 0x40);
-    const Bytes sized = iff::cat({iff::be32(12), family::zlibStream(Bytes(9, 0x40))});
+    const Bytes sized = iff::cat({iff::be32(12), handworked::zlibStream(Bytes(9, 0x40))});
     const struct {
         const char* name;
         Bytes file;
@@ -100,10 +100,10 @@ TEST_F(FamilyFailureTest, DamagedPicturesAnswerCodes) {
          iff::form("RGFX", {rg::rghd(2, 2, 0x400, 0), iff::chunk("RBOD", pixels)}), kUnknownFormat,
          kOk},
         {"IMAG RGB555",
-         iff::form("IMAG", {family::cdi::ihdr(2, 4, 2, 2, 16), iff::chunk("IDAT", pixels)}), kOk,
-         kUnsupported},
+         iff::form("IMAG", {handworked::cdi::ihdr(2, 4, 2, 2, 16), iff::chunk("IDAT", pixels)}),
+         kOk, kUnsupported},
         {"IMAG IDAT short",
-         iff::form("IMAG", {family::cdi::ihdr(2, 4, 4, 4, 8), iff::chunk("IDAT", pixels)}), kOk,
+         iff::form("IMAG", {handworked::cdi::ihdr(2, 4, 4, 4, 8), iff::chunk("IDAT", pixels)}), kOk,
          kBadData},
         {"CAT of a sound", iff::group("CAT ", "8SVX", {iff::form("8SVX", {})}), kUnknownFormat,
          kOk},

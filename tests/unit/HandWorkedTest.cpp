@@ -1,4 +1,4 @@
-// RGFX, CD-i IMAG, HAM5/HAM7 and CAT groups through the exports: every picture of the family
+// RGFX, CD-i IMAG, HAM5/HAM7 and CAT groups through the exports: every picture of the hand-worked
 // catalogue by both decode paths, whole and arriving; the refusals and damaged files of each
 // kind; what each kind asks the host for.
 #include <gtest/gtest.h>
@@ -6,12 +6,12 @@
 #include <string>
 
 #include "plugin/Exports.h"
-#include "tests/support/FamilyPictures.h"
+#include "tests/support/HandWorkedPictures.h"
 #include "tests/support/NativeHost.h"
 
 namespace {
 
-using family::Picture;
+using handworked::Picture;
 using iff::Bytes;
 
 std::uint32_t le32(const std::uint8_t* p) {
@@ -94,10 +94,10 @@ void expectPicture(const Picture& p, NativeHost::Delivery delivery) {
         ASSERT_EQ(le32(dib + 32), p.palette.size() / 4);
         EXPECT_EQ(Bytes(dib + 40, dib + 40 + p.palette.size()), p.palette) << "colour table";
         const std::uint8_t* pixels = dib + 40 + p.palette.size();
-        const std::size_t stride = std::size_t(family::stride(p));
+        const std::size_t stride = std::size_t(handworked::stride(p));
         for (int y = 0; y < p.height; ++y) {
             const std::uint8_t* row = pixels + std::size_t(p.height - 1 - y) * stride;
-            EXPECT_EQ(Bytes(row, row + stride), family::dibRow(p, y)) << "page row " << y;
+            EXPECT_EQ(Bytes(row, row + stride), handworked::dibRow(p, y)) << "page row " << y;
         }
     }
 
@@ -108,13 +108,13 @@ void expectPicture(const Picture& p, NativeHost::Delivery delivery) {
     EXPECT_EQ(Bytes(rows.info.palette, rows.info.palette + p.palette.size()), p.palette);
     ASSERT_EQ(rows.rows.size(), std::size_t(p.height));
     for (int y = 0; y < p.height; ++y)
-        EXPECT_EQ(rows.rows[std::size_t(y)], family::dibRow(p, y)) << "step row " << y;
+        EXPECT_EQ(rows.rows[std::size_t(y)], handworked::dibRow(p, y)) << "step row " << y;
 }
 
 class FamilyCatalogue : public testing::TestWithParam<NativeHost::Delivery> {};
 
 TEST_P(FamilyCatalogue, EveryPictureDecodesToItsDocumentedPixels) {
-    for (const Picture& p : family::all()) {
+    for (const Picture& p : handworked::all()) {
         SCOPED_TRACE(p.name);
         expectPicture(p, GetParam());
     }
@@ -145,7 +145,7 @@ TEST(OddHam, HandWorkedRows) {
         const std::uint8_t* rgb = &p.file[at + 8 + 3 * std::size_t(index)];
         return Bytes{rgb[2], rgb[1], rgb[0]};
     };
-    const std::vector<Picture> all = family::oddHamPictures();
+    const std::vector<Picture> all = handworked::oddHamPictures();
     const Picture& ham5 = byName(all, "ham5 by hand");
     // Load 1; set blue to 15 x 17 = 255; set blue to 17; load 3.
     const Bytes c1 = colour(ham5, 1);
@@ -186,7 +186,7 @@ void expectAnswers(const Damaged& c) {
     }
 }
 
-namespace rg = family::rgfx;
+namespace rg = handworked::rgfx;
 
 // An RGFX Rgb24 picture of 2 x 2 whose RBOD is `body` (given whole).
 Bytes rgfxWithBody(std::uint32_t type, std::uint32_t compression, const Bytes& body,
@@ -196,11 +196,11 @@ Bytes rgfxWithBody(std::uint32_t type, std::uint32_t compression, const Bytes& b
 
 TEST(Rgfx, RefusedAndDamagedFiles) {
     const Bytes pixels(12, 0x40);
-    const Bytes stream = family::zlibStream(pixels);
+    const Bytes stream = handworked::zlibStream(pixels);
     const Bytes sized = iff::cat({iff::be32(12), stream});
     Bytes corrupt = sized;
     corrupt[4] = 0x79; // not a deflate header
-    Bytes shortStream = iff::cat({iff::be32(12), family::zlibStream(Bytes(9, 0x40))});
+    Bytes shortStream = iff::cat({iff::be32(12), handworked::zlibStream(Bytes(9, 0x40))});
     const Bytes rghdShort = iff::chunk("RGHD", Bytes(51, 0));
     const Damaged cases[] = {
         {"XPK", rgfxWithBody(rg::kRgb24, 1, iff::chunk("RBOD", iff::id("XPKF"))), IDP_OK,
@@ -263,9 +263,9 @@ TEST(Rgfx, RefusedAndDamagedFiles) {
 // needs and reads only the start of the stream.
 TEST(Rgfx, InflatesNoMoreThanThePicture) {
     const Bytes huge(std::size_t(32) << 20, 0);
-    const Bytes file =
-        rgfxWithBody(rg::kRgb24, 2,
-                     iff::chunk("RBOD", iff::cat({iff::be32(48), family::zlibStream(huge)})), 4, 4);
+    const Bytes file = rgfxWithBody(
+        rg::kRgb24, 2, iff::chunk("RBOD", iff::cat({iff::be32(48), handworked::zlibStream(huge)})),
+        4, 4);
     NativeHost host(file, NativeHost::Delivery::Exact);
     Opened opened(host);
     ASSERT_EQ(opened.answer, IDP_OK);
@@ -287,7 +287,7 @@ TEST(Rgfx, CompressedRowsNeedOnlyTheStreamSoFar) {
     const Bytes file =
         rgfxWithBody(rg::kRgb24, 2,
                      iff::chunk("RBOD", iff::cat({iff::be32(std::uint32_t(stored.size())),
-                                                  family::zlibStream(stored, 1)})),
+                                                  handworked::zlibStream(stored, 1)})),
                      64, 32);
     NativeHost host(file, NativeHost::Delivery::Exact);
     Opened opened(host);
@@ -314,8 +314,9 @@ TEST(Rgfx, DamagedStreamFailsAlikeForEveryHost) {
     for (std::uint8_t& b : stored)
         b = std::uint8_t(random.next() % 5);
     // Whole, and holding 5 of the 8 rows only.
-    for (const Bytes& stream : {family::zlibStream(stored),
-                                family::zlibStream(Bytes(stored.begin(), stored.begin() + 300))})
+    for (const Bytes& stream :
+         {handworked::zlibStream(stored),
+          handworked::zlibStream(Bytes(stored.begin(), stored.begin() + 300))})
         for (std::size_t damaged = 8; damaged <= stream.size(); damaged += 3) {
             Bytes broken = stream;
             if (damaged < stream.size()) // and once undamaged
@@ -344,7 +345,7 @@ TEST(Rgfx, DamagedStreamFailsAlikeForEveryHost) {
         }
 }
 
-namespace cd = family::cdi;
+namespace cd = handworked::cdi;
 
 Bytes imag(const Bytes& ihdr, const Bytes& idat, std::initializer_list<Bytes> after = {}) {
     Bytes content = iff::cat({iff::id("IMAG"), ihdr, iff::chunk("IDAT", idat)});
@@ -567,7 +568,7 @@ TEST(CdiImage, RunLengthRowsWhereverTheValidBytesEnd) {
 
 // CAT groups: which member is the picture, and what is refused.
 TEST(CatGroup, TheFirstReadableMemberOrNone) {
-    const Picture member = family::oddHamPictures()[0];
+    const Picture member = handworked::oddHamPictures()[0];
     const Bytes sound = iff::form("8SVX", {iff::chunk("BODY", Bytes(3, 1))});
     Bytes deep = member.file;
     for (int depth = 0; depth < 8; ++depth)
@@ -599,7 +600,7 @@ TEST(CatGroup, TheFirstReadableMemberOrNone) {
 
 // Members before the picture cost their headers only.
 TEST(CatGroup, SkippedMembersAreNotRead) {
-    const Picture member = family::oddHamPictures()[0];
+    const Picture member = handworked::oddHamPictures()[0];
     const Bytes sound = iff::form("8SVX", {iff::chunk("BODY", Bytes(5000, 1))});
     const Bytes file = iff::group("CAT ", "    ", {sound, member.file});
     NativeHost host(file, NativeHost::Delivery::Exact);
