@@ -1,5 +1,6 @@
-"""Pictures ppmtoilbm writes from PPMs made here: ILBM of 1 to 8 planes, 24 and 48 planes and
-HAM, and some of them inside CAT groups, which neither ffmpeg nor ilbmtoppm reads."""
+"""Pictures ppmtoilbm writes from PPMs made here: ILBM of 1 to 8 planes, 24 and 48 planes, direct
+colour, 12 planes through a long colour map and HAM, and some of them inside CAT groups, which
+neither ffmpeg nor ilbmtoppm reads."""
 
 import os
 import random
@@ -42,6 +43,17 @@ DEEP_CASES = [
     ("netpbm_rgb48_17x3", 17, 3, "rgb48", "gradient",
      ["-deepforce", "-deepbits", "16", "-nocompress"]),
     ("netpbm_rgb48_8193x2", 8193, 2, "rgb48", "gradient", ["-deepforce", "-deepbits", "16"]),
+]
+
+# Direct colour of n bits a component, from PPMs of maxval 2^n - 1: planes n * 3 with a DCOL
+# chunk, or without one; and 12 planes indexing a colour map of more than 256 entries. Each
+# decodes to 24-bit colour, each component scaled once to 8 bits.
+WIDE_CASES = [
+    ("netpbm_dcol555_19x5", 19, 5, ("direct", 5), "noise", ["-dcforce", "-dcbits", "5", "5", "5"]),
+    ("netpbm_deep15_17x3", 17, 3, ("direct", 5), "noise", ["-deepforce", "-deepbits", "5"]),
+    ("netpbm_deep12_33x4", 33, 4, ("direct", 4), "noise",
+     ["-deepforce", "-deepbits", "4", "-nocompress"]),
+    ("netpbm_map12_64x9", 64, 9, ("mapped", 12), "noise", ["-maxplanes", "12", "-fixplanes", "12"]),
 ]
 
 CAT_CASES = [
@@ -104,6 +116,13 @@ def ppmtoilbm_picture(case, family, folder, seed):
         samples = palette_samples(width, height, planes, content, rng)
         options = ["-maxplanes", str(planes), "-fixplanes", str(planes)] + options
         kind, bits = "indexed", 1 if planes == 1 else 8
+    elif isinstance(planes, tuple) and planes[0] == "direct":
+        maxval = (1 << planes[1]) - 1
+        samples = bytes(rng.randrange(maxval + 1) for _ in range(width * height * 3))
+        kind, bits, references = "deep", 24, ["source", "ilbmtoppm"]
+    elif isinstance(planes, tuple):  # mapped: more colours than one byte indexes
+        samples = palette_samples(width, height, 9, content, rng)
+        kind, bits, references = "deep", 24, ["source", "ilbmtoppm"]
     elif planes == "rgb48":
         samples, maxval = deep_samples(width, height, rng), 65535
         kind, bits, references = "deep", 24, ["source-swapped", "ilbmtoppm-swapped"]
@@ -145,7 +164,8 @@ def cat_picture(case, folder, seed):
 def netpbm_pictures(work):
     pictures = []
     for family, cases, first_seed in (("ppmtoilbm", ILBM_CASES, 100),
-                                      ("ppmtoilbm", DEEP_CASES, 400), ("cat", CAT_CASES, 300)):
+                                      ("ppmtoilbm", DEEP_CASES, 400),
+                                      ("ppmtoilbm", WIDE_CASES, 500), ("cat", CAT_CASES, 300)):
         folder = os.path.join(work, family)
         os.makedirs(folder, exist_ok=True)
         for seed, case in enumerate(cases, first_seed):

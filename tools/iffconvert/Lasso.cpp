@@ -7,8 +7,10 @@
 namespace convert {
 
 std::optional<host::Page> withLasso(const host::Page& decoded, std::uint32_t transparent) {
-    if (!decoded.indexed() || decoded.hasAlpha() || decoded.width() <= 0 || decoded.height() <= 0)
+    if (!decoded.indexed() || decoded.width() <= 0 || decoded.height() <= 0)
         return std::nullopt;
+    // The plug-in keys every pixel of the colour, as for a transparent colour; the fill keeps
+    // only those it reaches from the border.
     host::Page page = decoded;
     page.allocateAlpha(host::kAlphaStraight);
     const std::int32_t width = page.width();

@@ -9,10 +9,10 @@
 
 namespace convert {
 
-// An indexed page without alpha with its lasso as straight alpha: 0 where the fill from the
-// border, 4-connected (it never leaks through a diagonal gap), reaches pixels of index
-// `transparent`; 255 elsewhere, the same colour enclosed by others included. Nothing for pages
-// it does not apply to (true colour and HAM pictures, pages that have alpha already).
+// An indexed page with its lasso as straight alpha, in place of any alpha it has (the
+// plug-in keys every pixel of the colour): 0 where the fill from the border, 4-connected (it
+// never leaks through a diagonal gap), reaches pixels of index `transparent`; 255 elsewhere,
+// the same colour enclosed by others included. Nothing for true colour and HAM pages.
 std::optional<host::Page> withLasso(const host::Page& page, std::uint32_t transparent);
 
 } // namespace convert
