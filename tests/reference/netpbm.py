@@ -161,14 +161,50 @@ def cat_picture(case, folder, seed):
     return picture
 
 
+# Animations whose first frame is a ppmtoilbm picture, read by ffmpeg as its first frame.
+ANIM_CASES = [
+    ("anim_p5_w17", 17, 7, 5, "bands", []),
+    ("anim_p8_w33", 33, 6, 8, "noise", ["-nocompress"]),
+    ("anim_rgb24_w19", 19, 5, "rgb24", "gradient", ["-24force"]),
+]
+
+
+def in_anim(form, width, height):
+    """The FORM as the first frame of an ANIM, with an ANHD of its own, followed by a frame of
+    an ANHD and a DLTA of an odd size whose delta changes nothing."""
+    first = b"ILBM" + chunk(b"ANHD", bytes(40)) + form[12:]
+    anhd = struct.pack(">BBHHhhIIBB4s16s", 5, 0, width, height, 0, 0, 0, 1, 0, 0, bytes(4),
+                       bytes(16))
+    second = b"ILBM" + chunk(b"ANHD", anhd) + chunk(b"DLTA", bytes(64) + b"\x80")
+    content = (b"ANIM" + b"FORM" + struct.pack(">I", len(first)) + first + b"FORM" +
+               struct.pack(">I", len(second)) + second)
+    return b"FORM" + struct.pack(">I", len(content)) + content
+
+
+def anim_picture(case, folder, seed):
+    """The plug-in and ffmpeg decode the animation; ilbmtoppm, which reads no ANIM, is not
+    asked."""
+    picture = ppmtoilbm_picture(case, "anim", folder, seed)
+    picture.references = [r for r in picture.references if r != "ilbmtoppm"]
+    form = open(picture.iff, "rb").read()
+    with open(picture.iff, "wb") as f:
+        f.write(in_anim(form, picture.width, picture.height))
+    return picture
+
+
 def netpbm_pictures(work):
     pictures = []
     for family, cases, first_seed in (("ppmtoilbm", ILBM_CASES, 100),
                                       ("ppmtoilbm", DEEP_CASES, 400),
-                                      ("ppmtoilbm", WIDE_CASES, 500), ("cat", CAT_CASES, 300)):
+                                      ("ppmtoilbm", WIDE_CASES, 500), ("cat", CAT_CASES, 300),
+                                      ("anim", ANIM_CASES, 600)):
         folder = os.path.join(work, family)
         os.makedirs(folder, exist_ok=True)
         for seed, case in enumerate(cases, first_seed):
-            pictures.append(cat_picture(case, folder, seed) if family == "cat" else
-                            ppmtoilbm_picture(case, family, folder, seed))
+            if family == "cat":
+                pictures.append(cat_picture(case, folder, seed))
+            elif family == "anim":
+                pictures.append(anim_picture(case, folder, seed))
+            else:
+                pictures.append(ppmtoilbm_picture(case, family, folder, seed))
     return pictures
