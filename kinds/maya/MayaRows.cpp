@@ -102,6 +102,33 @@ class MayaRows final : public RowSource {
     IdpResult findTiles();
     IdpResult loadBand(std::uint32_t row);
     IdpResult decodeTile(const TilePlace& tile, std::uint32_t fileLow, std::uint32_t fileHigh);
+    // Calls `decode` for each tile that reaches file rows [fileLow, fileHigh) of `band`, in
+    // file order: the index runs from the top band down, so the band above this one, whose
+    // tiles may reach down into it, comes just before it, and the two are merged by order.
+    template <typename Decode>
+    IdpResult eachTileOf(std::uint32_t band, std::uint32_t fileLow, std::uint32_t fileHigh,
+                         Decode decode) const {
+        const TilePlace* const all = tiles_.get();
+        const TilePlace* const end = all + tileCount_;
+        const auto from = [&](std::uint64_t b) {
+            return std::partition_point(all, end, [b](const TilePlace& t) { return t.band > b; });
+        };
+        const TilePlace* above = from(std::uint64_t(band) + 1);
+        const TilePlace* const aboveEnd = from(band);
+        const TilePlace* own = aboveEnd;
+        const TilePlace* const ownEnd = band == 0 ? end : from(band - 1);
+        while (above != aboveEnd || own != ownEnd) {
+            const bool takeAbove =
+                own == ownEnd || (above != aboveEnd && above->order < own->order);
+            const TilePlace& tile = takeAbove ? *above++ : *own++;
+            if (tile.y1 >= fileHigh || tile.y2 < fileLow)
+                continue;
+            const IdpResult decoded = decode(tile);
+            if (decoded != IDP_OK)
+                return decoded;
+        }
+        return IDP_OK;
+    }
     IdpResult decodeRawTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
                             std::uint8_t* firstRow);
     IdpResult decodeRunTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
@@ -120,9 +147,9 @@ class MayaRows final : public RowSource {
     HeapArray<std::uint8_t> band_;
     HeapArray<std::uint8_t> planes_;           // a tile's kept byte planes, one after another
     std::uint32_t bandTop_ = 0, bandRows_ = 0; // the band's output rows, top row 0
-    HeapArray<std::uint8_t> alphaBand_; // the band's alpha, a byte a pixel, once asked for
-    bool alphaLoaded_ = false;          // alphaBand_ holds the band's alpha
-    std::uint32_t lastRow_ = 0;         // the output row produced last
+    HeapArray<std::uint8_t> alphaBand_;        // the band's alpha, a byte a pixel, once asked for
+    bool alphaLoaded_ = false;                 // alphaBand_ holds the band's alpha
+    std::uint32_t lastRow_ = 0;                // the output row produced last
 };
 
 // Walks the tile group's chunks, 4-byte aligned, counting the tiles and recording the first
@@ -245,25 +272,11 @@ IdpResult MayaRows::loadBand(std::uint32_t row) {
         std::uint32_t(std::min<std::uint64_t>(bandStart + grid_.height - grid_.shift, height_));
     std::memset(band_.get(), 0, std::size_t(fileHigh - fileLow) * pitch_);
 
-    // The index runs from the top band down: the band above this one comes just before it.
-    const TilePlace* const all = tiles_.get();
-    const TilePlace* const end = all + tileCount_;
-    const auto from = [&](std::uint64_t b) {
-        return std::partition_point(all, end, [b](const TilePlace& t) { return t.band > b; });
-    };
-    const TilePlace* above = from(std::uint64_t(band) + 1);
-    const TilePlace* const aboveEnd = from(band);
-    const TilePlace* own = aboveEnd;
-    const TilePlace* const ownEnd = band == 0 ? end : from(band - 1);
-    while (above != aboveEnd || own != ownEnd) {
-        const bool takeAbove = own == ownEnd || (above != aboveEnd && above->order < own->order);
-        const TilePlace& tile = takeAbove ? *above++ : *own++;
-        if (tile.y1 >= fileHigh || tile.y2 < fileLow)
-            continue;
-        const IdpResult decoded = decodeTile(tile, fileLow, fileHigh);
-        if (decoded != IDP_OK)
-            return decoded;
-    }
+    const IdpResult decoded = eachTileOf(band, fileLow, fileHigh, [&](const TilePlace& tile) {
+        return decodeTile(tile, fileLow, fileHigh);
+    });
+    if (decoded != IDP_OK)
+        return decoded;
     bandTop_ = height_ - fileHigh;
     bandRows_ = fileHigh - fileLow;
     return IDP_OK;
@@ -355,25 +368,9 @@ IdpResult MayaRows::loadAlphaBand() {
     const std::uint32_t fileLow = fileHigh - bandRows_;
     const std::uint32_t band = grid_.bandOf(fileLow);
     std::memset(alphaBand_.get(), 0, std::size_t(bandRows_) * width_);
-    const TilePlace* const all = tiles_.get();
-    const TilePlace* const end = all + tileCount_;
-    const auto from = [&](std::uint64_t b) {
-        return std::partition_point(all, end, [b](const TilePlace& t) { return t.band > b; });
-    };
-    const TilePlace* above = from(std::uint64_t(band) + 1);
-    const TilePlace* const aboveEnd = from(band);
-    const TilePlace* own = aboveEnd;
-    const TilePlace* const ownEnd = band == 0 ? end : from(band - 1);
-    while (above != aboveEnd || own != ownEnd) {
-        const bool takeAbove = own == ownEnd || (above != aboveEnd && above->order < own->order);
-        const TilePlace& tile = takeAbove ? *above++ : *own++;
-        if (tile.y1 >= fileHigh || tile.y2 < fileLow)
-            continue;
-        const IdpResult decoded = decodeTileAlpha(tile, fileLow, fileHigh);
-        if (decoded != IDP_OK)
-            return decoded;
-    }
-    return IDP_OK;
+    return eachTileOf(band, fileLow, fileHigh, [&](const TilePlace& tile) {
+        return decodeTileAlpha(tile, fileLow, fileHigh);
+    });
 }
 
 // A tile's alpha in file rows [fileLow, fileHigh): the first sample of each raw pixel, or the
