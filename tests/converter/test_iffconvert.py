@@ -824,8 +824,7 @@ class OutputTest(unittest.TestCase):
         for name, data, want in cases:
             with self.subTest(name):
                 write(os.path.join(self.work, name + ".iff"), data)
-                if self.plug_in_alpha(name) == "none":
-                    self.skipTest("the plug-in gives no alpha for %s yet" % name)
+                self.assertNotEqual(self.plug_in_alpha(name), "none")
                 png = self.convert(name, data)
                 got = magick_rgba(png)
                 # Fully transparent pixels may keep any colour.
