@@ -41,14 +41,15 @@ int hamIndexBits(HamMode ham) {
     }
 }
 
-// Masking 2 and 3 key the indexed pixels, and HAM's loads, of the transparent colour; true
-// colour has no index to key.
+// Masking 2 and 3 key the indexed pixels, and HAM's loads, of the transparent colour; true,
+// direct and grey colour have no index to key. 9 to 16 planes through a colour map do.
 bool keyed(const PictureHeader& header) {
     const BitmapHeader& bitmap = header.bitmap;
     if (bitmap.masking != 2 && bitmap.masking != 3)
         return false;
-    if (bitmap.channelBits != 0 && bitmap.ham == HamMode::None &&
-        header.linePalettes.used == LinePaletteKind::None)
+    if (bitmap.ham == HamMode::None &&
+        (bitmap.wide == WidePlanes::Direct || bitmap.wide == WidePlanes::Grey ||
+         (bitmap.channelBits != 0 && header.linePalettes.used == LinePaletteKind::None)))
         return false;
     return hamIndexBits(bitmap.ham) >= 0;
 }
