@@ -156,16 +156,16 @@ bool takeSurface(SDL_Surface& s, Pixels& out) {
 }
 
 // The red, green and blue of OpenImageIO's 8-bit RGB or RGBA pixels.
-bool takeImage(const OIIO::ImageSpec& spec, const std::vector<std::uint8_t>& image, Pixels& out) {
-    if (spec.format != OIIO::TypeDesc::UINT8 || spec.nchannels < 3)
+bool takeImage(const OIIO::ImageSpec& layout, const std::vector<std::uint8_t>& image, Pixels& out) {
+    if (layout.format != OIIO::TypeDesc::UINT8 || layout.nchannels < 3)
         return false;
-    out.width = spec.width;
-    out.height = spec.height;
+    out.width = layout.width;
+    out.height = layout.height;
     out.rgb = true;
-    const std::size_t pixels = std::size_t(spec.width) * std::size_t(spec.height);
+    const std::size_t pixels = std::size_t(layout.width) * std::size_t(layout.height);
     out.bytes.resize(3 * pixels);
     for (std::size_t i = 0; i < pixels; ++i)
-        std::memcpy(&out.bytes[3 * i], &image[std::size_t(spec.nchannels) * i], 3);
+        std::memcpy(&out.bytes[3 * i], &image[std::size_t(layout.nchannels) * i], 3);
     return true;
 }
 
@@ -200,20 +200,20 @@ bool openImageIo(const Picture& picture, Pixels* out) {
         return false;
     OIIO::Filesystem::IOMemReader memory(picture.file.data(), picture.file.size());
     OIIO::Filesystem::IOProxy* proxy = &memory;
-    OIIO::ImageSpec config, spec;
+    OIIO::ImageSpec config, layout;
     config.attribute("oiio:ioproxy", OIIO::TypeDesc::PTR, &proxy);
     config.attribute("oiio:UnassociatedAlpha", 1); // the samples as stored, as the plug-in shows
     std::vector<std::uint8_t> image;
-    bool ok = input->open("memory.iff", spec, config);
+    bool ok = input->open("memory.iff", layout, config);
     if (ok) {
-        image.resize(spec.image_bytes());
-        ok = input->read_image(0, 0, 0, spec.nchannels, spec.format, image.data());
+        image.resize(layout.image_bytes());
+        ok = input->read_image(0, 0, 0, layout.nchannels, layout.format, image.data());
     }
     if (!ok) {
         input->geterror(); // read, so that it is not reported when the reader goes
         return false;
     }
-    return out == nullptr || takeImage(spec, image, *out);
+    return out == nullptr || takeImage(layout, image, *out);
 }
 
 } // namespace bench

@@ -2,17 +2,9 @@
 
 #include <array>
 
-namespace {
+#include "kinds/bitplanes/PlaneSpread.h"
 
-// Byte i of entry b is bit (7 - i) of b: one plane byte spread over eight pixels.
-constexpr std::array<std::uint64_t, 256> makeSpread() {
-    std::array<std::uint64_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b)
-        for (unsigned i = 0; i < 8; ++i)
-            table[b] |= std::uint64_t((b >> (7 - i)) & 1u) << (8 * i);
-    return table;
-}
-constexpr std::array<std::uint64_t, 256> kSpread = makeSpread();
+namespace {
 
 // A modified component from a value: HAM5 scales 4 bits by 17, HAM7 5 bits by 255 / 31
 // (truncated), so that the largest value is full brightness.

@@ -2,22 +2,10 @@
 // the widest variant.
 #include "kinds/bitplanes/PixelKernels.h"
 
-#include <array>
-
 #include "kinds/bitplanes/KernelVariants.h"
+#include "kinds/bitplanes/PlaneSpread.h"
 
 namespace {
-
-// Byte i of entry b is bit (7 - i) of b: one plane byte spread over eight pixels, leftmost
-// pixel in the lowest byte, so that shifting by k puts the plane at bit k of every pixel.
-constexpr std::array<std::uint64_t, 256> makeSpread() {
-    std::array<std::uint64_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b)
-        for (unsigned i = 0; i < 8; ++i)
-            table[b] |= std::uint64_t((b >> (7 - i)) & 1u) << (8 * i);
-    return table;
-}
-constexpr std::array<std::uint64_t, 256> kSpread = makeSpread();
 
 // Bits of up to eight consecutive planes at byte column `column`, as eight pixel bytes.
 inline std::uint64_t gatherPlanes(const std::uint8_t* planes, std::size_t planeRowBytes, int first,

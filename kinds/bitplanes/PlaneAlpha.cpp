@@ -4,6 +4,7 @@
 
 #include "kinds/bitplanes/Bitplanes.h"
 #include "kinds/bitplanes/DeepPlaneKernels.h"
+#include "kinds/bitplanes/PixelKernels.h"
 
 namespace {
 
@@ -82,14 +83,8 @@ void planeRowAlpha(const PictureHeader& header, const DecodePlan& plan, std::int
     const std::int32_t width = header.info.width;
     const int bits = alphaPlaneBits(header);
     if (bits == 8 && bitmap.planes <= planesHeld) {
-        // Planes 24 to 31, bit 0 first.
-        std::memset(alpha, 0, std::size_t(width));
-        for (int k = 0; k < 8; ++k) {
-            const std::uint8_t* plane = planes + std::size_t(24 + k) * stride;
-            for (std::int32_t x = 0; x < width; ++x)
-                if (bitAt(plane, x))
-                    alpha[x] = std::uint8_t(alpha[x] | (1u << k));
-        }
+        // Planes 24 to 31, bit 0 first: merged as an index is.
+        mergeIndexedRow(planes + 24 * stride, stride, 8, width, alpha);
     } else if (bits == 16 && bitmap.planes <= planesHeld) {
         // Planes 48 to 55 the high byte and 56 to 63 the low one, each bit 0 first; rounded to
         // 8 bits as the colour samples are.
