@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/Decoders.h"
-#include "bench/PeakMemory.h"
+#include "Decoders.h"
+#include "PeakMemory.h"
 #include "kinds/bitplanes/KernelVariants.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/Pictures.h"
+#include "Pictures.h"
 
 namespace bench {
 

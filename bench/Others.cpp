@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/Decoders.h"
+#include "Decoders.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

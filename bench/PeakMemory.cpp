@@ -1,6 +1,6 @@
 // Heap accounting for the benchmark: the process's malloc family wraps glibc's own, so that the
 // peak of the bytes allocated during one decode can be read.
-#include "bench/PeakMemory.h"
+#include "PeakMemory.h"
 
 #include <malloc.h>
 

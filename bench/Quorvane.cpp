@@ -1,8 +1,8 @@
 // The plug-in's core, called through its exports as a host would, with the whole file valid.
 #include <cstring>
 
-#include "bench/Decoders.h"
-#include "plugin/Exports.h"
+#include "Decoders.h"
+#include "quorvane/Exports.h"
 
 namespace bench {
 

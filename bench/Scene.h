@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "support/IffBuilder.h"
 
 namespace bench {
 

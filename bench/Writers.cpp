@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/Pictures.h"
-#include "bench/Scene.h"
-#include "tests/support/GroupPictures.h"
-#include "tests/support/HandWorkedPictures.h"
-#include "tests/support/MayaBuilder.h"
-#include "tests/support/TrueColourPictures.h"
+#include "Pictures.h"
+#include "Scene.h"
+#include "support/GroupPictures.h"
+#include "support/HandWorkedPictures.h"
+#include "support/MayaBuilder.h"
+#include "support/TrueColourPictures.h"
 
 namespace bench {
 

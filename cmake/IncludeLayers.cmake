@@ -2,11 +2,11 @@
 # the host down; a folder may include its own layer and those below it.
 #   cmake -DROOT=<tree> -P IncludeLayers.cmake
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-set(layers plugin handle kinds decode simd iff boundary platform)
+set(layers plugin handle kinds decode simd iff base platform)
 set(broken 0)
 foreach(layer IN LISTS layers)
     list(FIND layers ${layer} own)
-    file(GLOB_RECURSE sources ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
+    file(GLOB_RECURSE sources ${ROOT}/core/${layer}/*.h ${ROOT}/core/${layer}/*.cpp)
     foreach(source IN LISTS sources)
         file(STRINGS ${source} includes REGEX "^#include \"[^\"/]+/")
         foreach(line IN LISTS includes)

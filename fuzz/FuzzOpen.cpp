@@ -1,6 +1,6 @@
 // Opens and describes the file: the open answers success or the one failure code, and a handle
 // describes itself consistently without asking the host for more.
-#include "fuzz/Harness.h"
+#include "Harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace harness;

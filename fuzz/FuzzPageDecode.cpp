@@ -2,7 +2,7 @@
 // bitmap it hands over: header, size, zero padding and untouched rows, and that a second decode
 // of the same handle gives the same bitmap; or, planned unwatched, that a decode without a
 // progress callback (which writes each byte of its block once) gives the bitmap of one with.
-#include "fuzz/Harness.h"
+#include "Harness.h"
 
 namespace {
 

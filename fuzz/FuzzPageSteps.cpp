@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "fuzz/Harness.h"
+#include "Harness.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/SeedPictures.h"
-#include "tests/support/HandWorkedPictures.h"
+#include "SeedPictures.h"
+#include "support/HandWorkedPictures.h"
 
 namespace seeds {
 

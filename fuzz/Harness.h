@@ -14,8 +14,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "fuzz/Plan.h"
-#include "plugin/Exports.h"
+#include "Plan.h"
+#include "platform/Win32.h"
+#include "quorvane/Exports.h"
 
 namespace harness {
 

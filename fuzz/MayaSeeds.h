@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "fuzz/SeedPictures.h"
-#include "tests/support/MayaBuilder.h"
+#include "SeedPictures.h"
+#include "support/MayaBuilder.h"
 
 namespace seeds {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/HandWorkedSeeds.h"
-#include "fuzz/MayaSeeds.h"
-#include "fuzz/Plan.h"
-#include "fuzz/SeedPictures.h"
+#include "HandWorkedSeeds.h"
+#include "MayaSeeds.h"
+#include "Plan.h"
+#include "SeedPictures.h"
 
 namespace {
 

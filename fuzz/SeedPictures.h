@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DeepLayoutPictures.h"
-#include "tests/support/GroupPictures.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/LinePalettePictures.h"
-#include "tests/support/TrueColourPictures.h"
-#include "tests/support/WidePlanePictures.h"
+#include "support/DeepLayoutPictures.h"
+#include "support/GroupPictures.h"
+#include "support/IffBuilder.h"
+#include "support/LinePalettePictures.h"
+#include "support/TrueColourPictures.h"
+#include "support/WidePlanePictures.h"
 
 namespace seeds {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/host/PlugInHost.h"
+#include "common/PlugInHost.h"
 
 namespace {
 

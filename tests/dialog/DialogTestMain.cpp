@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/dialog/Screenshot.h"
+#include "dialog/Screenshot.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

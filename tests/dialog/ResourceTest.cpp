@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dialog/DialogSupport.h"
+#include "dialog/DialogSupport.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/dialog/DialogSupport.h"
-#include "tests/dialog/Screenshot.h"
-#include "tests/host/StackCall.h"
+#include "dialog/DialogSupport.h"
+#include "dialog/Screenshot.h"
+#include "host/StackCall.h"
 
 namespace {
 

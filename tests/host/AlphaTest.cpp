@@ -1,8 +1,8 @@
 // The alpha extension through the real module: both exports found by name, the kind and each
 // row's alpha of a mask-plane picture and of a Maya RGBA picture, the call-order answers, and
 // rows that are the same bytes with and without asking.
-#include "tests/host/HostSupport.h"
-#include "tests/support/MayaBuilder.h"
+#include "host/HostSupport.h"
+#include "support/MayaBuilder.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // and one whose file is still arriving.
 #include <tuple>
 
-#include "tests/host/HostSupport.h"
-#include "tests/host/Pictures.h"
+#include "host/HostSupport.h"
+#include "host/Pictures.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // description records by byte offset, and the life of handles.
 #include <cstring>
 
-#include "tests/host/HostSupport.h"
-#include "tests/host/Pictures.h"
-#include "tests/host/StackCall.h"
+#include "host/HostSupport.h"
+#include "host/Pictures.h"
+#include "host/StackCall.h"
 
 namespace {
 

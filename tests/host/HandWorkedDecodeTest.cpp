@@ -3,8 +3,8 @@
 // not yet asked for hold filler, so a decode that read them would give other pixels).
 #include <tuple>
 
-#include "tests/host/HostSupport.h"
-#include "tests/support/HandWorkedPictures.h"
+#include "host/HostSupport.h"
+#include "support/HandWorkedPictures.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
-#include "tools/host/PlugInHost.h"
+#include "support/IffBuilder.h"
+#include "common/PlugInHost.h"
 
 namespace hosttest {
 

@@ -3,9 +3,9 @@
 // and row by row, with the whole file there and with the file still arriving.
 #include <tuple>
 
-#include "tests/host/HostSupport.h"
-#include "tests/host/Pictures.h"
-#include "tests/support/LinePalettePictures.h"
+#include "host/HostSupport.h"
+#include "host/Pictures.h"
+#include "support/LinePalettePictures.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // inside a band; files that end inside their tiles.
 #include <tuple>
 
-#include "tests/host/HostSupport.h"
-#include "tests/support/MayaBuilder.h"
+#include "host/HostSupport.h"
+#include "support/MayaBuilder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
+#include "support/IffBuilder.h"
+#include "support/PerBitReference.h"
 
 namespace pictures {
 

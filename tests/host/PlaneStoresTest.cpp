@@ -3,9 +3,9 @@
 // bytes each step asks for, and damaged files.
 #include <tuple>
 
-#include "tests/host/HostSupport.h"
-#include "tests/host/Pictures.h"
-#include "tests/support/PerBitReference.h"
+#include "host/HostSupport.h"
+#include "host/Pictures.h"
+#include "support/PerBitReference.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // RGBN, RGB8, DEEP and TVPaint pictures through the exports: their description by offset, the
 // packed bitmap and the rows of each step against the values put into them, with the whole file
 // and with a file that arrives as it is asked for, and the answers to damaged files.
-#include "tests/host/HostSupport.h"
-#include "tests/support/DeepLayoutPictures.h"
-#include "tests/support/TrueColourPictures.h"
-#include "tests/support/WidePlanePictures.h"
+#include "host/HostSupport.h"
+#include "support/DeepLayoutPictures.h"
+#include "support/TrueColourPictures.h"
+#include "support/WidePlanePictures.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/reference/Fixtures.h"
-#include "tests/support/FixtureFiles.h"
+#include "reference/Fixtures.h"
+#include "support/FixtureFiles.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/reference/Fixtures.h"
-#include "tests/support/LinePalettePictures.h"
+#include "reference/Fixtures.h"
+#include "support/LinePalettePictures.h"
 
 namespace fixtures {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/reference/Fixtures.h"
-#include "tests/reference/PlaneValues.h"
+#include "reference/Fixtures.h"
+#include "reference/PlaneValues.h"
 
 namespace fixtures {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
+#include "support/IffBuilder.h"
+#include "support/PerBitReference.h"
 
 namespace fixtures {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/reference/Fixtures.h"
-#include "tests/support/TrueColourPictures.h"
+#include "reference/Fixtures.h"
+#include "support/TrueColourPictures.h"
 
 namespace fixtures {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/Plan.h"
-#include "tools/host/PlugInHost.h"
+#include "common/PlugInHost.h"
 
 namespace replay {
 

@@ -1,4 +1,4 @@
-#include "tests/replay/ImportBooks.h"
+#include "replay/ImportBooks.h"
 
 #include <cstdlib>
 #include <cstring>

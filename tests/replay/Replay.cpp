@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "fuzz/Plan.h"
-#include "tests/replay/GuardedFile.h"
-#include "tests/replay/ImportBooks.h"
-#include "tools/host/PlugInHost.h"
+#include "replay/GuardedFile.h"
+#include "replay/ImportBooks.h"
+#include "common/PlugInHost.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TrueColourPictures.h"
+#include "support/TrueColourPictures.h"
 
 namespace deeplayouts {
 

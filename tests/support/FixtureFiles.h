@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "support/IffBuilder.h"
 
 namespace fixturefiles {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/GroupPictures.h"
-#include "tests/support/IffBuilder.h"
+#include "support/GroupPictures.h"
+#include "support/IffBuilder.h"
 
 namespace handworked {
 

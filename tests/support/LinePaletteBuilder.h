@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "support/IffBuilder.h"
 
 namespace iff {
 

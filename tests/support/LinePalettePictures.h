@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
-#include "tests/support/LinePaletteBuilder.h"
+#include "support/IffBuilder.h"
+#include "support/LinePaletteBuilder.h"
 
 namespace linepal {
 

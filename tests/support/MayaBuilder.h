@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "support/IffBuilder.h"
 
 namespace maya {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "boundary/Records.h"
+#include "quorvane/Records.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "support/IffBuilder.h"
 
 namespace sample {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "support/IffBuilder.h"
 
 namespace iff {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TrueColourBuilder.h"
+#include "support/TrueColourBuilder.h"
 
 namespace truecolour {
 

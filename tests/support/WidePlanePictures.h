@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
-#include "tests/support/TrueColourPictures.h"
+#include "support/IffBuilder.h"
+#include "support/TrueColourPictures.h"
 
 namespace wideplanes {
 

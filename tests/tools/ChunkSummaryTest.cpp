@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
-#include "tests/support/SamplePicture.h"
-#include "tools/host/ChunkSummary.h"
+#include "support/IffBuilder.h"
+#include "support/SamplePicture.h"
+#include "common/ChunkSummary.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #endif
 #endif
 
-#include "tools/host/Download.h"
+#include "common/Download.h"
 
 namespace {
 

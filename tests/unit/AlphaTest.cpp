@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Exports.h"
-#include "tests/support/HandWorkedPictures.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/MayaBuilder.h"
-#include "tests/support/NativeHost.h"
-#include "tests/support/TrueColourPictures.h"
+#include "quorvane/Exports.h"
+#include "support/HandWorkedPictures.h"
+#include "support/IffBuilder.h"
+#include "support/MayaBuilder.h"
+#include "support/NativeHost.h"
+#include "support/TrueColourPictures.h"
 
 namespace {
 

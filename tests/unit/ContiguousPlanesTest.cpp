@@ -1,9 +1,9 @@
 // ACBM: what each row asks the host for, and ABIT chunks that do not hold their planes.
 #include <gtest/gtest.h>
 
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
-#include "tests/unit/StepDecode.h"
+#include "support/IffBuilder.h"
+#include "support/PerBitReference.h"
+#include "unit/StepDecode.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "handle/IffDecoder.h"
-#include "tests/support/DeepLayoutPictures.h"
-#include "tests/unit/TrueColourDecode.h"
+#include "support/DeepLayoutPictures.h"
+#include "unit/TrueColourDecode.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
 #include "kinds/bitplanes/DeepPlaneKernels.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
-#include "tests/unit/StepDecode.h"
+#include "support/IffBuilder.h"
+#include "support/PerBitReference.h"
+#include "unit/StepDecode.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include "fuzz/MayaSeeds.h"
 #include "fuzz/SeedPictures.h"
 #include "handle/IffDecoder.h"
-#include "plugin/Exports.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/NativeHost.h"
+#include "platform/Win32.h"
+#include "quorvane/Exports.h"
+#include "support/IffBuilder.h"
+#include "support/NativeHost.h"
 
 namespace {
 

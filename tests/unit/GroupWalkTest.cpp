@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Exports.h"
-#include "tests/support/GroupPictures.h"
-#include "tests/support/NativeHost.h"
+#include "quorvane/Exports.h"
+#include "support/GroupPictures.h"
+#include "support/NativeHost.h"
 
 namespace {
 

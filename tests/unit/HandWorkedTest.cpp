@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "plugin/Exports.h"
-#include "tests/support/HandWorkedPictures.h"
-#include "tests/support/NativeHost.h"
+#include "quorvane/Exports.h"
+#include "support/HandWorkedPictures.h"
+#include "support/NativeHost.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "handle/IffDecoder.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/MayaBuilder.h"
-#include "tests/support/NativeHost.h"
+#include "support/IffBuilder.h"
+#include "support/MayaBuilder.h"
+#include "support/NativeHost.h"
 
 namespace {
 

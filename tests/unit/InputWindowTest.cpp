@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "iff/InputWindow.h"
-#include "tests/support/NativeHost.h"
+#include "support/NativeHost.h"
 
 namespace {
 

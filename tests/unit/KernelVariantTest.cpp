@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "kinds/bitplanes/KernelVariants.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
-#include "tests/unit/EachVariant.h"
+#include "support/IffBuilder.h"
+#include "support/PerBitReference.h"
+#include "unit/EachVariant.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "decode/DecodePlan.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
-#include "plugin/Exports.h"
-#include "tests/support/LinePalettePictures.h"
-#include "tests/support/NativeHost.h"
+#include "quorvane/Exports.h"
+#include "support/LinePalettePictures.h"
+#include "support/NativeHost.h"
 
 namespace {
 

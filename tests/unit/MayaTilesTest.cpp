@@ -9,9 +9,9 @@
 
 #include "handle/IffDecoder.h"
 #include "kinds/maya/TileKernels.h"
-#include "plugin/Exports.h"
-#include "tests/support/MayaBuilder.h"
-#include "tests/support/NativeHost.h"
+#include "quorvane/Exports.h"
+#include "support/MayaBuilder.h"
+#include "support/NativeHost.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "decode/Palette.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
-#include "plugin/Exports.h"
-#include "tests/support/NativeHost.h"
-#include "tests/unit/DecodeFixtures.h"
+#include "quorvane/Exports.h"
+#include "support/NativeHost.h"
+#include "unit/DecodeFixtures.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kinds/bitplanes/PixelKernels.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/PerBitReference.h"
+#include "support/IffBuilder.h"
+#include "support/PerBitReference.h"
 
 namespace {
 

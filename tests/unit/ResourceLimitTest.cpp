@@ -7,11 +7,12 @@
 #include "decode/DecodePlan.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
-#include "plugin/Exports.h"
-#include "tests/support/HandWorkedPictures.h"
-#include "tests/support/NativeHost.h"
-#include "tests/support/TrueColourPictures.h"
-#include "tests/unit/DecodeFixtures.h"
+#include "platform/Win32.h"
+#include "quorvane/Exports.h"
+#include "support/HandWorkedPictures.h"
+#include "support/NativeHost.h"
+#include "support/TrueColourPictures.h"
+#include "unit/DecodeFixtures.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "decode/StoredRows.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/NativeHost.h"
+#include "support/IffBuilder.h"
+#include "support/NativeHost.h"
 
 namespace {
 

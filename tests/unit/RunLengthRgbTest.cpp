@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kinds/rgbn/BgrRuns.h"
-#include "tests/unit/TrueColourDecode.h"
+#include "unit/TrueColourDecode.h"
 
 namespace {
 

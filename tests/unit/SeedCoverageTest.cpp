@@ -10,8 +10,8 @@
 #include "fuzz/SeedPictures.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
-#include "plugin/Exports.h"
-#include "tests/support/NativeHost.h"
+#include "quorvane/Exports.h"
+#include "support/NativeHost.h"
 
 namespace {
 

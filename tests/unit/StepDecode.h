@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/Exports.h"
-#include "tests/support/NativeHost.h"
+#include "quorvane/Exports.h"
+#include "support/NativeHost.h"
 
 namespace steps {
 

@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "plugin/Exports.h"
-#include "tests/support/HandWorkedPictures.h"
-#include "tests/support/LinePalettePictures.h"
-#include "tests/support/MayaBuilder.h"
-#include "tests/support/NativeHost.h"
-#include "tests/support/TrueColourPictures.h"
-#include "tests/unit/DecodeFixtures.h"
+#include "platform/Win32.h"
+#include "quorvane/Exports.h"
+#include "support/HandWorkedPictures.h"
+#include "support/LinePalettePictures.h"
+#include "support/MayaBuilder.h"
+#include "support/NativeHost.h"
+#include "support/TrueColourPictures.h"
+#include "unit/DecodeFixtures.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

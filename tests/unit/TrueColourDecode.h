@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/Exports.h"
-#include "tests/support/NativeHost.h"
-#include "tests/support/TrueColourPictures.h"
+#include "quorvane/Exports.h"
+#include "support/NativeHost.h"
+#include "support/TrueColourPictures.h"
 
 namespace truecolour {
 

@@ -9,9 +9,9 @@
 
 #include "kinds/deep/DeltaNibbles.h"
 #include "kinds/truecolour/RgbPixels.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/TrueColourPictures.h"
-#include "tests/unit/EachVariant.h"
+#include "support/IffBuilder.h"
+#include "support/TrueColourPictures.h"
+#include "unit/EachVariant.h"
 
 namespace {
 

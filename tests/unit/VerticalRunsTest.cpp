@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tests/support/IffBuilder.h"
-#include "tests/unit/StepDecode.h"
+#include "support/IffBuilder.h"
+#include "unit/StepDecode.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

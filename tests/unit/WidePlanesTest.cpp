@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "kinds/bitplanes/DeepPlaneKernels.h"
-#include "tests/support/WidePlanePictures.h"
-#include "tests/unit/TrueColourDecode.h"
+#include "support/WidePlanePictures.h"
+#include "unit/TrueColourDecode.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/dialog/Screenshot.h"
-#include "tools/iffview/ViewerIds.h"
+#include "dialog/Screenshot.h"
+#include "iffview/ViewerIds.h"
 
 namespace viewer_test {
 

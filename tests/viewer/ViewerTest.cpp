@@ -12,9 +12,9 @@
 #include <cwchar>
 #include <string>
 
-#include "tests/host/Pictures.h"
-#include "tests/support/SamplePicture.h"
-#include "tests/viewer/ViewerSupport.h"
+#include "host/Pictures.h"
+#include "support/SamplePicture.h"
+#include "viewer/ViewerSupport.h"
 
 namespace {
 

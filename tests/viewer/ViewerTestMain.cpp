@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/viewer/ViewerSupport.h"
+#include "viewer/ViewerSupport.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

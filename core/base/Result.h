@@ -1,0 +1,48 @@
+// The answer of every operation inside the core: a result code and, for a failure, why. The
+// reason is a fixed text with up to two numbers ("the pixel data ends at row %d of %d"), so that
+// carrying it costs no allocation; the exports turn it into the code the host sees.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "quorvane/ResultCodes.h"
+
+class [[nodiscard]] Result {
+  public:
+    constexpr Result() = default;
+    // A failure with its reason: a string literal, with %d for each of `first` and `second`.
+    constexpr Result(IdpResult code, const char* reason, std::int32_t first = 0,
+                     std::int32_t second = 0)
+        : code_(code), reason_(reason), first_(first), second_(second) {}
+
+    constexpr bool ok() const { return code_ == IDP_OK; }
+    constexpr bool failed() const { return code_ != IDP_OK; }
+    constexpr IdpResult code() const { return code_; }
+    constexpr const char* reasonFormat() const { return reason_; }
+
+    // The reason as text into `room` bytes, always terminated; empty for success.
+    void describe(char* text, std::size_t room) const {
+        if (room == 0)
+            return;
+        text[0] = '\0';
+        if (reason_ != nullptr)
+            std::snprintf(text, room, reason_, int(first_), int(second_));
+    }
+
+  private:
+    IdpResult code_ = IDP_OK;
+    const char* reason_ = nullptr;
+    std::int32_t first_ = 0;
+    std::int32_t second_ = 0;
+};
+
+constexpr Result kOk{};
+
+// Returns the failure of `expression` from the enclosing function, which answers a Result.
+#define QV_TRY(expression)                                                                         \
+    do {                                                                                           \
+        const Result tried_ = (expression);                                                        \
+        if (tried_.failed())                                                                       \
+            return tried_;                                                                         \
+    } while (false)

@@ -1,0 +1,22 @@
+// The interface behind every image handle.
+#pragma once
+
+#include <cstdint>
+
+#include "quorvane/Records.h"
+#include "quorvane/ResultCodes.h"
+
+class ImageDecoder {
+  public:
+    virtual ~ImageDecoder() = default;
+    virtual IdpResult GetImageInfo(ImageInfo* info) = 0;
+    virtual IdpResult GetPageInfo(std::int32_t page, PageInfo* info) = 0;
+    virtual IdpResult PageDecode(const DecodeParams* params, PageBitmap* bitmap) = 0;
+    virtual IdpResult ReservedA(std::uintptr_t, std::uintptr_t) { return IDP_ERR_UNSUPPORTED; }
+    virtual IdpResult PageDecodeStart(std::uintptr_t, DecodeStartInfo*) {
+        return IDP_ERR_UNSUPPORTED;
+    }
+    virtual IdpResult PageDecodeStep(RowBand*) { return IDP_ERR_UNSUPPORTED; }
+    virtual IdpResult PageDecodeStop() { return IDP_ERR_UNSUPPORTED; }
+    virtual IdpResult ReservedB(std::uintptr_t) { return IDP_ERR_UNSUPPORTED; }
+};

@@ -1,0 +1,43 @@
+// The exported entry points, each in the standard Windows calling convention: the eleven of the
+// host contract, then the alpha extension.
+#pragma once
+
+#include <cstdint>
+
+#include "quorvane/Records.h"
+#include "quorvane/ResultCodes.h"
+
+// A picture opened by IDP_OpenImage; hosts only pass it back.
+class ImageDecoder;
+using ImageHandle = ImageDecoder*;
+
+extern "C" {
+IdpResult IDP_STDCALL IDP_Init(std::uintptr_t hostValue);
+IdpResult IDP_STDCALL IDP_GetPlugInInfo(PlugInInfo** info);
+IdpResult IDP_STDCALL IDP_OpenImage(const StreamSource* source, ImageHandle* handle);
+IdpResult IDP_STDCALL IDP_CloseImage(ImageHandle handle);
+IdpResult IDP_STDCALL IDP_GetImageInfo(ImageHandle handle, ImageInfo* info);
+IdpResult IDP_STDCALL IDP_GetPageInfo(ImageHandle handle, std::int32_t page, PageInfo* info);
+IdpResult IDP_STDCALL IDP_PageDecode(ImageHandle handle, const DecodeParams* params,
+                                     PageBitmap* bitmap);
+IdpResult IDP_STDCALL IDP_PageDecodeStart(ImageHandle handle, std::uintptr_t hostArg,
+                                          DecodeStartInfo* info);
+IdpResult IDP_STDCALL IDP_PageDecodeStep(ImageHandle handle, RowBand* band);
+IdpResult IDP_STDCALL IDP_PageDecodeStop(ImageHandle handle);
+
+// The alpha extension, for hosts that look for it; the eleven entry points do not change.
+// How the picture's colours relate to its alpha: IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT or
+// IDP_ALPHA_PREMULTIPLIED (colours already multiplied by alpha, as the rows give them).
+IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind);
+// The alpha of the row the last successful IDP_PageDecodeStep produced: one byte a pixel, 0
+// transparent to 255 opaque, into `room` bytes at `alpha`.
+IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, std::int32_t room);
+}
+
+#ifndef _WIN32
+// Outside Windows the native build stands in for the system's global memory, in which the page
+// bitmap's block is handed over; hosts lock and free it as they would on Windows.
+void* GlobalLock(void* block);
+int GlobalUnlock(void* block);
+void* GlobalFree(void* block);
+#endif
