@@ -1,0 +1,4 @@
+// The file-reading layer reaching up to the decode machinery in angle brackets.
+#pragma once
+
+#include <decode/Plan.h>
