@@ -57,8 +57,8 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 } // namespace
 
-extern "C" IdpResult IDP_STDCALL IDP_ShowPlugInDialog(HWND owner) {
-    DialogBoxParamA(moduleHandle, MAKEINTRESOURCEA(kAboutDialogTemplate), owner, aboutDialogProc,
-                    0);
+extern "C" IdpResult IDP_STDCALL IDP_ShowPlugInDialog(void* owner) {
+    DialogBoxParamA(moduleHandle, MAKEINTRESOURCEA(kAboutDialogTemplate), static_cast<HWND>(owner),
+                    aboutDialogProc, 0);
     return IDP_OK;
 }

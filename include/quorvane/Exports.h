@@ -24,6 +24,8 @@ IdpResult IDP_STDCALL IDP_PageDecodeStart(ImageHandle handle, std::uintptr_t hos
                                           DecodeStartInfo* info);
 IdpResult IDP_STDCALL IDP_PageDecodeStep(ImageHandle handle, RowBand* band);
 IdpResult IDP_STDCALL IDP_PageDecodeStop(ImageHandle handle);
+// Shows the plug-in's About box over `owner`, an HWND (null for none), until it is closed.
+IdpResult IDP_STDCALL IDP_ShowPlugInDialog(void* owner);
 
 // The alpha extension, for hosts that look for it; the eleven entry points do not change.
 // How the picture's colours relate to its alpha: IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT or
