@@ -10,7 +10,7 @@
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
+#include "kinds/PictureHeader.h"
 
 class IffDecoder final : public ImageDecoder {
   public:

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "decode/DecodePlan.h"
-#include "decode/Palette.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
+#include "kinds/bitplanes/ColourTable.h"
 #include "quorvane/Exports.h"
 #include "support/NativeHost.h"
 #include "unit/DecodeFixtures.h"

@@ -1,6 +1,6 @@
 #include "kinds/bitplanes/Bitplanes.h"
 
-#include "decode/Palette.h"
+#include "kinds/bitplanes/ColourTable.h"
 #include "kinds/bitplanes/DeepPlaneKernels.h"
 #include "kinds/bitplanes/HamOddKernels.h"
 #include "kinds/bitplanes/IndexedColour.h"

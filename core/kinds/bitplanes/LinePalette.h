@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/bitplanes/PchgChanges.h"
 
 class LinePalette {
