@@ -8,7 +8,7 @@
 #include "decode/Samples.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
-#include "kinds/bitplanes/DeepPlaneKernels.h"
+#include "kinds/planes/DeepPlaneKernels.h"
 #include "support/IffBuilder.h"
 #include "support/PerBitReference.h"
 #include "unit/StepDecode.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-enum class HamMode : std::int32_t { None = 0, Ham6 = 1, Ham8 = 2, Ham5 = 3, Ham7 = 4 };
+#include "kinds/planes/HamMode.h"
 
 // The display mode word of a CAMG chunk, and the modes the decoder reads from it.
 struct ViewMode {

@@ -10,10 +10,10 @@
 #include "decode/StoredRows.h"
 #include "kinds/PictureHeader.h"
 #include "kinds/bitplanes/Bitplanes.h"
-#include "kinds/bitplanes/IndexedColour.h"
-#include "kinds/bitplanes/LinePalette.h"
-#include "kinds/bitplanes/PixelKernels.h"
 #include "kinds/bitplanes/PlaneAlpha.h"
+#include "kinds/linepalette/IndexedColour.h"
+#include "kinds/linepalette/LinePalette.h"
+#include "kinds/planes/PixelKernels.h"
 
 namespace {
 

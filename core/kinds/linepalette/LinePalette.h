@@ -8,7 +8,7 @@
 
 #include "iff/InputWindow.h"
 #include "kinds/PictureHeader.h"
-#include "kinds/bitplanes/PchgChanges.h"
+#include "kinds/linepalette/PchgChanges.h"
 
 class LinePalette {
   public:

@@ -1,4 +1,4 @@
-#include "kinds/bitplanes/LinePalette.h"
+#include "kinds/linepalette/LinePalette.h"
 
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"

@@ -1,4 +1,4 @@
-#include "kinds/bitplanes/LinePaletteChunks.h"
+#include "kinds/linepalette/LinePaletteChunks.h"
 
 #include "iff/ByteOrder.h"
 
