@@ -1,6 +1,6 @@
 #include "decode/DecodePlan.h"
 
-IdpResult checkInputHolds(const PictureHeader& header, const DecodePlan& plan) {
+IdpResult checkInputHolds(const PictureCommon& header, const DecodePlan& plan) {
     const std::int64_t held = std::int64_t(header.fileSize) - std::int64_t(header.pixelDataOffset);
     return plan.leastInputBytes > held ? IDP_ERR_READ : IDP_OK;
 }

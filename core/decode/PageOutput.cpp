@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "decode/Palette.h"
-
 namespace {
 
 void storeLe16(std::uint8_t* p, std::uint32_t v) {
@@ -39,7 +37,7 @@ IdpResult produceNext(RowProgress progress, std::uint8_t* destination) {
 // The colour table: built for an indexed picture, zero for a true-colour one that reserves one.
 void writeColourTable(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* table) {
     const bool indexed = (plan.output.colorKind & IDP_COLOR_INDEXED) != 0;
-    if (!indexed || buildPalette(header, plan, table) != IDP_OK)
+    if (!indexed || plan.colourTable(header, plan, table) != IDP_OK)
         std::memset(table, 0, 4 * std::size_t(plan.paletteCount));
 }
 
@@ -108,7 +106,7 @@ IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProg
 }
 
 void describeRows(const PictureHeader& header, const DecodePlan& plan, DecodeStartInfo& info) {
-    buildPalette(header, plan, info.palette);
+    plan.colourTable(header, plan, info.palette);
     info.paletteCount = plan.paletteCount;
     info.bitsPerPixel = plan.output.bitsPerSample * plan.output.samplesPerPixel;
     info.width = plan.output.width;

@@ -19,4 +19,9 @@ class ImageDecoder {
     virtual IdpResult PageDecodeStep(RowBand*) { return IDP_ERR_UNSUPPORTED; }
     virtual IdpResult PageDecodeStop() { return IDP_ERR_UNSUPPORTED; }
     virtual IdpResult ReservedB(std::uintptr_t) { return IDP_ERR_UNSUPPORTED; }
+
+    // The alpha extension, after the nine: the picture's kind of alpha, and the alpha of the row
+    // the last step gave, `room` bytes at `alpha`.
+    virtual std::int32_t alphaKind() const { return IDP_ALPHA_NONE; }
+    virtual IdpResult rowAlpha(std::uint8_t*, std::int32_t) { return IDP_ERR_UNSUPPORTED; }
 };

@@ -6,7 +6,7 @@
 
 #include "quorvane/ResultCodes.h"
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
+#include "iff/PictureCommon.h"
 
 struct Chunk {
     std::uint32_t size;          // from the chunk header; the pad bytes not included
@@ -26,4 +26,4 @@ inline IdpResult skipChunk(InputWindow& window, const Chunk& chunk) {
                : IDP_ERR_READ;
 }
 
-using ChunkReader = IdpResult (*)(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+using ChunkReader = IdpResult (*)(InputWindow& window, PictureCommon& header, const Chunk& chunk);

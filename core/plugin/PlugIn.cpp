@@ -25,7 +25,7 @@ constexpr UINT kFormatDescriptionString = 2;
 extern "C" {
 
 IdpResult IDP_STDCALL IDP_Init(std::uintptr_t) {
-    formatInfo.formatTag = 0x00464649;
+    formatInfo.formatTag = kIffFormatTag;
     formatInfo.extensions = kExtensions;
     formatInfo.constant68 = 0x00D7D7F0;
     formatInfo.reserved72 = 0;
@@ -126,12 +126,12 @@ IdpResult IDP_STDCALL IDP_PageDecodeStop(ImageHandle handle) {
 IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind) {
     if (handle == nullptr || kind == nullptr)
         return IDP_ERR_FAIL;
-    *kind = static_cast<IffDecoder*>(handle)->alphaKind();
+    *kind = handle->alphaKind();
     return IDP_OK;
 }
 
 IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, std::int32_t room) {
     if (handle == nullptr || alpha == nullptr)
         return IDP_ERR_FAIL;
-    return static_cast<IffDecoder*>(handle)->rowAlpha(alpha, room);
+    return handle->rowAlpha(alpha, room);
 }

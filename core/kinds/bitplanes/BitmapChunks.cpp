@@ -1,19 +1,16 @@
 #include "kinds/bitplanes/BitmapChunks.h"
 
 #include "iff/ByteOrder.h"
-#include "kinds/bitplanes/LinePaletteChunks.h"
 #include "kinds/bitplanes/WidePlanes.h"
 
 namespace {
 
-// ByteRun1 for every bitmap picture; vertical runs (VDAT chunks in the BODY) only in ILBM; the
-// run records of RGBN and RGB8 in their own groups only.
-bool knownCompression(GroupType type, int compression) {
-    if (compression == 4)
-        return type == GroupType::Rgbn || type == GroupType::Rgb8;
+// ByteRun1 for every bitmap picture; vertical runs (VDAT chunks in the BODY) only in ILBM; a
+// coding of the group's own family where its BMHD reader names one.
+bool knownCompression(const PictureHeader& header, int compression) {
     if (compression == 2)
-        return type == GroupType::Ilbm;
-    return compression <= 1;
+        return header.type == GroupType::Ilbm;
+    return compression <= 1 || compression == header.bitmap.familyCompression;
 }
 
 // Red, green and blue, and alpha after them, in 8 or 16 planes each.
@@ -41,7 +38,7 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     const int planes = bmhd[8];
     const int masking = bmhd[9];
     const int compression = bmhd[10];
-    if (!knownCompression(header.type, compression) || masking > 3)
+    if (!knownCompression(header, compression) || masking > 3)
         return IDP_ERR_BAD_DATA;
 
     PageInfo& info = header.info;
@@ -169,30 +166,17 @@ IdpResult describeBitmap(PictureHeader& header) {
     useCmykMap(header);
     inferViewMode(header);
     const IdpResult described = describeHam(header);
-    if (described == IDP_OK) {
+    if (described == IDP_OK)
         describeWidePlanes(header);
-        chooseLinePalette(header);
-    }
     return described;
-}
-
-IdpResult describeRunRecords(PictureHeader& header) {
-    PageInfo& info = header.info;
-    info.colorKind = IDP_COLOR_RGB;
-    info.bitsPerSample = 8;
-    info.samplesPerPixel = 3;
-    chooseLinePalette(header);
-    return IDP_OK;
 }
 
 namespace {
 
 constexpr ChunkHandler kHandlers[] = {
-    {"BMHD", readBmhd, true},
-    {"CMAP", readCmap, false},
-    {"CAMG", readCamg, false},
-    {"DCOL", readDcol, false},
-    {"CMYK", readCmyk, false},
+    {"BMHD", familyReader<readBmhd>, true},  {"CMAP", familyReader<readCmap>, false},
+    {"CAMG", familyReader<readCamg>, false}, {"DCOL", familyReader<readDcol>, false},
+    {"CMYK", familyReader<readCmyk>, false},
 };
 
 } // namespace

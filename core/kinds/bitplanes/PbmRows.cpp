@@ -8,11 +8,12 @@
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/bitplanes/Bitplanes.h"
-#include "kinds/bitplanes/IndexedColour.h"
-#include "kinds/bitplanes/LinePalette.h"
-#include "kinds/bitplanes/PixelKernels.h"
 #include "kinds/bitplanes/PlaneAlpha.h"
+#include "kinds/linepalette/IndexedColour.h"
+#include "kinds/linepalette/LinePalette.h"
+#include "kinds/planes/PixelKernels.h"
 
 namespace {
 
@@ -85,9 +86,7 @@ class PbmRows final : public RowSource {
     LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
 };
 
-bool matches(const PictureHeader& header) {
-    return header.type == GroupType::Pbm && !header.tiles.described;
-}
+bool matches(const PictureHeader& header) { return header.type == GroupType::Pbm; }
 
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const IdpResult checked = checkBitmapHeader(header);

@@ -93,9 +93,9 @@ IdpResult readYuvs(InputWindow& window, PictureHeader& header, const Chunk& chun
 namespace {
 
 constexpr ChunkHandler kHandlers[] = {
-    {"IHDR", readIhdr, true},
-    {"PLTE", readPlte, false},
-    {"YUVS", readYuvs, false},
+    {"IHDR", familyReader<readIhdr>, true},
+    {"PLTE", familyReader<readPlte>, false},
+    {"YUVS", familyReader<readYuvs>, false},
 };
 
 } // namespace

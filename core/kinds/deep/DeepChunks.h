@@ -3,6 +3,7 @@
 #pragma once
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 IdpResult readDgbl(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 IdpResult readDpel(InputWindow& window, PictureHeader& header, const Chunk& chunk);

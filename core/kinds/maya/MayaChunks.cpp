@@ -33,7 +33,7 @@ IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chun
 
 namespace {
 
-constexpr ChunkHandler kHandlers[] = {{"TBHD", readTbhd, true}};
+constexpr ChunkHandler kHandlers[] = {{"TBHD", familyReader<readTbhd>, true}};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 // TBHD: the picture's size, channels, sample size, tile count and compression.
 IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chunk);

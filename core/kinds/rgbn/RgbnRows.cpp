@@ -8,12 +8,12 @@
 #include "decode/RowSource.h"
 #include "iff/ByteOrder.h"
 #include "iff/ChunkStream.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/rgbn/BgrRuns.h"
+#include "kinds/rgbn/RunRecordChunks.h"
 #include "kinds/truecolour/RgbPixels.h"
 
 namespace {
-
-constexpr std::int32_t kRunRecords = 4;
 
 class RgbnRows final : public RowSource {
   public:
@@ -180,7 +180,7 @@ bool matches(const PictureHeader& header) {
 }
 
 IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
-    if (header.bitmap.compression != kRunRecords || header.tiles.described)
+    if (header.bitmap.compression != kRunRecords)
         return IDP_ERR_UNSUPPORTED;
     const IdpResult paged = planRgbPage(header, plan);
     if (paged != IDP_OK)

@@ -75,7 +75,8 @@ IdpResult readRcol(InputWindow& window, PictureHeader& header, const Chunk& chun
 
 namespace {
 
-constexpr ChunkHandler kHandlers[] = {{"RGHD", readRghd, true}, {"RCOL", readRcol, false}};
+constexpr ChunkHandler kHandlers[] = {{"RGHD", familyReader<readRghd>, true},
+                                      {"RCOL", familyReader<readRcol>, false}};
 
 } // namespace
 

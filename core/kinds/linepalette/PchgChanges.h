@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "kinds/PictureHeader.h"
 #include "quorvane/ResultCodes.h"
-#include "iff/PictureHeader.h"
 
 // The payload as a stream of bytes: plain, or the Huffman decoding of a code.
 class PchgPayload {
