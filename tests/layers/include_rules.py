@@ -30,7 +30,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 # books of global memory, and the kernels' variant tables that the benchmark times one by one.
 FUZZ_CORE = {"core/platform/Win32.h", "core/platform/StandIn.h"}
 BENCH_CORE = {"core/platform/Win32.h", "core/platform/StandIn.h",
-              "core/kinds/bitplanes/KernelVariants.h"}
+              "core/kinds/planes/KernelVariants.h"}
 # The viewer's command identifiers, which its test sends as a user's keys and menus would.
 VIEWER_IDS = {"hosts/iffview/ViewerIds.h"}
 DLL_TESTS = ("tests/host/", "tests/replay/", "tests/dialog/", "tests/viewer/", "bench/dll/")
