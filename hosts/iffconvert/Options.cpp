@@ -80,7 +80,9 @@ constexpr OptionSpec kOptions[] = {
          return o.format == Format::FromName ? "unknown format '" + v + "': use png or bmp"
                                              : std::string();
      },
-     "png or bmp; by default the output file's extension decides"},
+     "png or bmp for the files written into FOLDER (PNG by default); a\n"
+     "named OUT says its format by its extension, which --format must\n"
+     "agree with"},
     {0, "info", nullptr, nullptr,
      [](Options& o, const std::string& spelled, const std::string&) {
          return setTask(o, Task::Info, spelled);
