@@ -4,6 +4,8 @@ transparency, alpha and metadata."""
 import json
 import os
 import struct
+import subprocess
+import sys
 
 from common import *  # noqa: F401,F403
 
@@ -121,6 +123,38 @@ class OutputTest(WorkTest):
                 for i, v in enumerate(values):
                     if want[i]:
                         self.assertEqual(tuple(rgba[4 * i:4 * i + 3]), palette[v], i)
+
+    def test_a_large_lasso_needs_little_memory(self):
+        if UNDER_WINE or sys.platform != "linux":
+            self.skipTest("the converter's own peak memory is read natively")
+        # 8192 x 8192 at one plane, all of the transparent colour but for a ring around a pocket
+        # of it: a fill that kept a byte a pixel, or a word a pixel waiting, needs far more.
+        side, ring = 8192, range(4000, 4011)
+
+        def row(y):
+            bits = bytearray(b"\xff" * (side // 8))
+            for x in ring:
+                if y in (ring[0], ring[-1]) or x in (ring[0], ring[-1]):
+                    bits[x // 8] &= ~(0x80 >> (x % 8))
+            return byterun1(bytes(bits))
+        rows = {y: row(y) for y in (0, ring[0], ring[1])}
+        body = b"".join(rows[y if y in rows else ring[1] if ring[0] < y < ring[-1] else
+                             ring[0] if y == ring[-1] else 0] for y in range(side))
+        write(os.path.join(self.work, "large_lasso.iff"), group(b"FORM", b"ILBM", [
+            bmhd(side, side, 1, 3, 1, 1, (1, 1)), chunk(b"CMAP", bytes((0, 0, 0, 255, 255, 255))),
+            chunk(b"BODY", body)]))
+        # The peak of the converter alone, measured in a process of its own.
+        measure = ("import resource, subprocess, sys; code = subprocess.run(sys.argv[1:]).returncode; "
+                   "print(code, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+        result = subprocess.run([sys.executable, "-c", measure] + CONVERTER +
+                                ["large_lasso.iff", "large_lasso.png"], cwd=self.work,
+                                capture_output=True, timeout=300)
+        status, peak_kib = map(int, text(result.stdout).split())
+        self.assertEqual(status, 0, text(result.stderr))
+        self.assertLess(peak_kib * 1024, 2 * side * side)  # under two bytes a pixel
+        image = pillow(os.path.join(self.work, "large_lasso.png"))[0].convert("RGBA")
+        self.assertEqual([image.getpixel(p)[3] for p in [(0, 0), (4005, 4005), (4000, 4000),
+                                                          (8191, 8191)]], [0, 255, 255, 0])
 
     def test_alpha_from_the_plug_in(self):
         mask = [1, 0, 1, 1, 0, 0, 1, 0] * 2
