@@ -140,10 +140,11 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
         damage += "; the " + std::to_string(page.rowsDecoded) + " rows before it are written";
     }
     std::vector<std::uint8_t> encoded;
-    if (problem = encode(page, summary, batch, encoded); !problem.empty())
-        return failure(problem);
+    problem = encode(page, summary, batch, encoded);
     if (host::interrupted())
         return {Fate::Interrupted, {}};
+    if (!problem.empty())
+        return failure(problem);
     Converted written = write(job, encoded, batch);
     if (written.fate == Fate::Written)
         written.message = damage;
