@@ -141,8 +141,7 @@ constexpr OptionSpec kOptions[] = {
      [](Options& o, const std::string& spelled, const std::string& v) {
          return parseCount(v, o.threads) && o.threads <= 64
                     ? std::string()
-                    : spelled + " needs a number of pictures at once from 1 to 64, not '" + v +
-                          "'";
+                    : spelled + " needs a number of pictures at once from 1 to 64, not '" + v + "'";
      },
      "convert N pictures at once"},
     {'q', "quiet", nullptr, nullptr,
@@ -164,7 +163,7 @@ constexpr OptionSpec kOptions[] = {
      "show the versions of iffconvert and the plug-in and exit"},
 };
 
-// Where the help column starts.
+// Where the help column starts; every spelling fits before it.
 constexpr std::size_t kHelpColumn = 23;
 
 const OptionSpec* byName(const std::string& name) {
@@ -184,14 +183,12 @@ const OptionSpec* byLetter(char letter) {
 // One entry of the help: the spelling, padded, and each line of its help in the column.
 std::string helpEntry(const std::string& spelling, const std::string& help) {
     std::string out;
-    std::size_t from = 0;
-    for (bool first = true; from <= help.size(); first = false) {
+    std::string left = spelling;
+    for (std::size_t from = 0; from <= help.size();) {
         const std::size_t end = std::min(help.find('\n', from), help.size());
-        std::string left = first ? spelling : "";
-        if (first && left.size() + 2 > kHelpColumn)
-            left += "\n", out += left, left.clear();
         left.resize(kHelpColumn, ' ');
         out += left + help.substr(from, end - from) + "\n";
+        left.clear();
         from = end + 1;
     }
     return out;
@@ -200,8 +197,8 @@ std::string helpEntry(const std::string& spelling, const std::string& help) {
 std::string helpText() {
     std::string text = kHead;
     for (const OptionSpec& spec : kOptions) {
-        std::string spelling = spec.letter != 0 ? std::string("  -") + spec.letter + ", --"
-                                                : std::string("      --");
+        std::string spelling =
+            spec.letter != 0 ? std::string("  -") + spec.letter + ", --" : std::string("      --");
         spelling += spec.name;
         if (spec.value != nullptr)
             spelling += std::string(" ") + spec.value;
@@ -210,7 +207,8 @@ std::string helpText() {
             help += std::string(" (default ") + spec.defaultValue + ")";
         text += helpEntry(spelling, help);
     }
-    text += helpEntry("      --", "the arguments after it are pictures, even when they begin with -");
+    text +=
+        helpEntry("      --", "the arguments after it are pictures, even when they begin with -");
     return text + kTail;
 }
 

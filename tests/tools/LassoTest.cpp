@@ -25,8 +25,8 @@ host::Page pageOf(std::int32_t width, std::int32_t height, std::uint32_t bits,
 }
 
 // Whether each pixel is transparent, by a queue from every border pixel of the colour.
-std::vector<bool> referenceFill(const std::vector<std::uint32_t>& v, std::int32_t w,
-                                std::int32_t h, std::uint32_t colour) {
+std::vector<bool> referenceFill(const std::vector<std::uint32_t>& v, std::int32_t w, std::int32_t h,
+                                std::uint32_t colour) {
     std::vector<bool> reached(v.size());
     std::deque<std::int32_t> queue;
     const auto reach = [&](std::int32_t x, std::int32_t y) {
@@ -95,8 +95,8 @@ TEST(Lasso, ReachesWhatAFillFromTheBorderReachesAndKeepsEveryColour) {
         double density; // of the transparent colour
         std::uint32_t bits, colours;
     } cases[] = {
-        {5, 3, 0.0, 4, 5},      // only the pocket below
-        {97, 61, 0.55, 8, 16},  // around the percolation threshold: long winding runs
+        {5, 3, 0.0, 4, 5},     // only the pocket below
+        {97, 61, 0.55, 8, 16}, // around the percolation threshold: long winding runs
         {1500, 400, 0.6, 8, 200},
         {640, 480, 0.62, 4, 16}, // a full 16-colour palette: widened to 8 bits
         {333, 257, 0.58, 8, 256},

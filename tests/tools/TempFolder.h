@@ -14,7 +14,8 @@ namespace tooltest {
 class TempFolder {
   public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "iffconvert.XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "iffconvert.XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {
