@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/Platform.h"
 #include "iffconvert/Encode.h"
 
 namespace convert {
@@ -51,7 +52,12 @@ bool write(png_structp png, png_infop info, const PngPicture& picture,
     png_write_info(png, info);
     if (!picture.indexed)
         png_set_bgr(png);
-    png_write_image(png, rows.data());
+    // Row by row, so that an interrupt stops the encoder within the picture.
+    for (png_bytep row : rows) {
+        if (host::interrupted())
+            png_error(png, "interrupted");
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     return true;
 }

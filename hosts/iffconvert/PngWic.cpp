@@ -4,6 +4,9 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
+
+#include "common/Platform.h"
 #include "common/Win32Text.h"
 #include "iffconvert/Encode.h"
 
@@ -114,11 +117,19 @@ bool encodePng(const PngPicture& picture, std::vector<std::uint8_t>& file, std::
     }
     if (picture.indexed && !setPalette(factory.p, frame.p, picture, ok))
         return false;
-    const UINT size = UINT(picture.rows.size());
-    return ok(frame->WritePixels(picture.height, UINT(picture.rowBytes), size,
-                                 const_cast<BYTE*>(picture.rows.data())),
-              "write the pixels") &&
-           ok(frame->Commit(), "finish the frame") && ok(encoder->Commit(), "finish the file") &&
+    // In bands, so that an interrupt stops the encoder within the picture.
+    constexpr std::uint32_t kBand = 64;
+    for (std::uint32_t y = 0; y < picture.height; y += kBand) {
+        const std::uint32_t lines = std::min(kBand, picture.height - y);
+        BYTE* band = const_cast<BYTE*>(picture.rows.data() + std::size_t(y) * picture.rowBytes);
+        if (host::interrupted())
+            return ok(E_ABORT, "write the pixels");
+        if (!ok(frame->WritePixels(lines, UINT(picture.rowBytes),
+                                   UINT(std::size_t(lines) * picture.rowBytes), band),
+                "write the pixels"))
+            return false;
+    }
+    return ok(frame->Commit(), "finish the frame") && ok(encoder->Commit(), "finish the file") &&
            copyOut(stream.p, file, ok);
 }
 
