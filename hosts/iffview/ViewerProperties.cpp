@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "common/PictureKind.h"
+#include "common/Text.h"
 #include "common/Win32Text.h"
 #include "iffview/ViewerParts.h"
 
@@ -13,7 +14,7 @@ void line(std::string& out, const char* label, const std::string& text) {
     char head[32];
     std::snprintf(head, sizeof head, "%-14s", label);
     out += head;
-    for (const char c : text)
+    for (const char c : host::shownText(text))
         out += c == '\n' ? "\n" + std::string(14, ' ') : std::string(1, c);
     out += "\n";
 }
