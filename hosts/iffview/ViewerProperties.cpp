@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "common/PictureKind.h"
+#include "common/Results.h"
 #include "common/Text.h"
 #include "common/Win32Text.h"
 #include "iffview/ViewerParts.h"
@@ -67,6 +68,10 @@ std::wstring propertiesText(const Viewer& v) {
     line(out, "Delivered",
          host::colourKindName(v.facts.colourKind) + ", " + std::to_string(v.facts.bitsPerSample) +
              " bits per sample");
+    line(out, "Alpha",
+         v.alphaKind == host::kAlphaStraight        ? "straight"
+         : v.alphaKind == host::kAlphaPremultiplied ? "premultiplied"
+                                                    : "none");
     metadataLines(out, s.metadata);
     return host::widen(out);
 }
