@@ -202,20 +202,28 @@ struct PictureReader {
     void read(const ChunkEntry& chunk, const std::uint8_t* p, std::uint64_t present) {
         using Reader =
             void (PictureReader::*)(const ChunkEntry&, const std::uint8_t*, std::uint64_t);
+        // The plug-in's own headers count before the pixel data only, as it reads them; the
+        // resolution, which only the hosts read, wherever it stands in the group.
         static const struct {
             const char* id;
             Reader reader;
+            bool header;
         } kReaders[] = {
-            {"BMHD", &PictureReader::bitmapHeader},   {"TBHD", &PictureReader::tileHeader},
-            {"CAMG", &PictureReader::displayMode},    {"CMAP", &PictureReader::colourMap},
-            {"DGBL", &PictureReader::deepGlobals},    {"DPEL", &PictureReader::deepElements},
-            {"RGHD", &PictureReader::rgfxHeader},     {"IHDR", &PictureReader::cdiHeader},
-            {"IPAR", &PictureReader::cdiParameters},  {"DPI ", &PictureReader::resolution},
-            {"XBMI", &PictureReader::extendedBitmap},
+            {"BMHD", &PictureReader::bitmapHeader, true},
+            {"TBHD", &PictureReader::tileHeader, true},
+            {"CAMG", &PictureReader::displayMode, true},
+            {"CMAP", &PictureReader::colourMap, true},
+            {"DGBL", &PictureReader::deepGlobals, true},
+            {"DPEL", &PictureReader::deepElements, true},
+            {"RGHD", &PictureReader::rgfxHeader, true},
+            {"IHDR", &PictureReader::cdiHeader, true},
+            {"IPAR", &PictureReader::cdiParameters, true},
+            {"DPI ", &PictureReader::resolution, false},
+            {"XBMI", &PictureReader::extendedBitmap, false},
         };
         for (const auto& r : kReaders)
             if (chunk.id == r.id) {
-                if (headers)
+                if (headers || !r.header)
                     (this->*r.reader)(chunk, p, present);
                 return;
             }
