@@ -554,7 +554,15 @@ TEST(Viewer, HelpAboutShowsThePlugInsBoxCentredOverTheViewer) {
     HWND about = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] { return (about = visibleDialog(L"About Quorvane", v.window())) != nullptr; }, 30s));
-    Sleep(300);
+    // Measured once the box is active with its focus in it: visible comes a step before.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetGUIThreadInfo(GetWindowThreadProcessId(about, nullptr), &info) &&
+                   info.hwndFocus != nullptr && IsChild(about, info.hwndFocus);
+        },
+        30s));
     RECT box{}, owner{};
     GetWindowRect(about, &box);
     GetWindowRect(v.window(), &owner);
