@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "handle/ImageDecoder.h"
 #include "decode/DecodePlan.h"
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "handle/ImageDecoder.h"
 #include "iff/InputWindow.h"
 #include "kinds/PictureHeader.h"
 
@@ -38,6 +38,7 @@ class IffDecoder final : public ImageDecoder {
     // decodes has none. A row's alpha needs a decode whose last step gave a row.
     std::int32_t alphaKind() const override;
     IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t room) override;
+    bool busy() const override { return inCall; }
 
     // What tests look at, read-only: the description once walked, the plan and the decode
     // under way.
@@ -62,4 +63,7 @@ class IffDecoder final : public ImageDecoder {
     // the band or the row source, which stopped inside the row.
     IdpResult stepFailure = IDP_OK;
     bool rowStepped = false; // the decode's last step gave a row, whose alpha can be had
+    // A call is under way: a call made into the handle meanwhile, from the host's progress or
+    // read callback, is refused with IDP_ERR_FAIL and changes nothing.
+    bool inCall = false;
 };

@@ -24,4 +24,7 @@ class ImageDecoder {
     // the last step gave, `room` bytes at `alpha`.
     virtual std::int32_t alphaKind() const { return IDP_ALPHA_NONE; }
     virtual IdpResult rowAlpha(std::uint8_t*, std::int32_t) { return IDP_ERR_UNSUPPORTED; }
+
+    // A call into the handle is under way: the host called back into it from a callback.
+    virtual bool busy() const { return false; }
 };

@@ -12,7 +12,8 @@ to must belong to a part the including file may use:
   tests/support      the interface and the support itself
   DLL tests          the interface and the test support (host, replay, dialog, viewer)
   other tests        anything but the hosts' code (they test the core)
-  fuzz, bench        the interface, the test support and a short list of the core's headers
+  fuzz, bench        the interface, the test support and a short list of the core's headers;
+                     the fuzzers the hosts' code too, whose chunk reading they fuzz
 
 Usage: include_rules.py ROOT   (exits 1 and names each include that breaks its rule)
 """
@@ -74,7 +75,7 @@ def allowed(source, target):
     if mine == "tests":
         return theirs != "hosts" or source.startswith("tests/tools/")
     if mine == "fuzz":
-        return theirs in ("fuzz", "tests/support") or target in FUZZ_CORE
+        return theirs in ("fuzz", "tests/support", "hosts") or target in FUZZ_CORE
     if mine == "bench":
         return theirs in ("bench", "tests/support") or target in BENCH_CORE
     return True
