@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quorvane/ResultCodes.h"
+#include "base/Result.h"
 #include "iff/PictureHeader.h"
 
 struct PixelKind;
@@ -42,7 +42,7 @@ struct DecodePlan {
 
 // IDP_ERR_READ when the file is too short to hold the rows the plan claims, so that a header
 // claiming a huge picture in a small file is refused before anything is allocated for it.
-IdpResult checkInputHolds(const PictureHeader& header, const DecodePlan& plan);
+Result checkInputHolds(const PictureHeader& header, const DecodePlan& plan);
 
 // Helpers for the kinds' planning.
 
@@ -54,4 +54,4 @@ constexpr std::int64_t densestBytes(std::int64_t units, std::int64_t most, std::
 
 // Stride, row room and block size from the output and palette, each row given at least
 // `rowRoom` bytes; IDP_ERR_BAD_DATA when a size does not fit in 31 bits.
-IdpResult planPage(DecodePlan& plan, std::int64_t rowRoom);
+Result planPage(DecodePlan& plan, std::int64_t rowRoom);

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "handle/ImageDecoder.h"
 #include "decode/DecodePlan.h"
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "handle/ImageDecoder.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
 
@@ -19,22 +19,22 @@ class IffDecoder final : public ImageDecoder {
     IffDecoder(const IffDecoder&) = delete;
     IffDecoder& operator=(const IffDecoder&) = delete;
 
-    IdpResult GetImageInfo(ImageInfo* info) override;
-    IdpResult GetPageInfo(std::int32_t page, PageInfo* info) override;
-    IdpResult PageDecode(const DecodeParams* params, PageBitmap* bitmap) override;
-    IdpResult PageDecodeStart(std::uintptr_t hostArg, DecodeStartInfo* info) override;
-    IdpResult PageDecodeStep(RowBand* band) override;
-    IdpResult PageDecodeStop() override;
+    Result GetImageInfo(ImageInfo* info) override;
+    Result GetPageInfo(std::int32_t page, PageInfo* info) override;
+    Result PageDecode(const DecodeParams* params, PageBitmap* bitmap) override;
+    Result PageDecodeStart(std::uintptr_t hostArg, DecodeStartInfo* info) override;
+    Result PageDecodeStep(RowBand* band) override;
+    Result PageDecodeStop() override;
 
     // Plans a decode from the description, readies its row source and rewinds to the first
     // stored row; nothing is allocated when the plan refuses the picture.
-    IdpResult prepareDecode();
+    Result prepareDecode();
 
     // The alpha extension: the picture's kind of alpha, and the alpha of the row last stepped.
     // The kind comes from the plan of the description, without a decode; a picture no kind
     // decodes has none. A row's alpha needs a decode whose last step gave a row.
     std::int32_t alphaKind() const;
-    IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t room);
+    Result rowAlpha(std::uint8_t* alpha, std::int32_t room);
 
     InputWindow window;
     PictureHeader header;
@@ -45,8 +45,8 @@ class IffDecoder final : public ImageDecoder {
     HeapArray<std::uint8_t> rowBuffer; // the row each step hands the host
     std::int32_t nextRow = 0;
     bool stepsReady = false; // a row-by-row decode is under way
-    // A failed step's code: every later step of the decode answers it again without touching
+    // A failed step's answer: every later step of the decode answers it again without touching
     // the band or the row source, which stopped inside the row.
-    IdpResult stepFailure = IDP_OK;
+    Result stepFailure;
     bool rowStepped = false; // the decode's last step gave a row, whose alpha can be had
 };

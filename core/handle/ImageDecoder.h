@@ -3,20 +3,30 @@
 
 #include <cstdint>
 
+#include "base/Result.h"
 #include "quorvane/Records.h"
-#include "quorvane/ResultCodes.h"
 
 class ImageDecoder {
   public:
     virtual ~ImageDecoder() = default;
-    virtual IdpResult GetImageInfo(ImageInfo* info) = 0;
-    virtual IdpResult GetPageInfo(std::int32_t page, PageInfo* info) = 0;
-    virtual IdpResult PageDecode(const DecodeParams* params, PageBitmap* bitmap) = 0;
-    virtual IdpResult ReservedA(std::uintptr_t, std::uintptr_t) { return IDP_ERR_UNSUPPORTED; }
-    virtual IdpResult PageDecodeStart(std::uintptr_t, DecodeStartInfo*) {
-        return IDP_ERR_UNSUPPORTED;
+    virtual Result GetImageInfo(ImageInfo* info) = 0;
+    virtual Result GetPageInfo(std::int32_t page, PageInfo* info) = 0;
+    virtual Result PageDecode(const DecodeParams* params, PageBitmap* bitmap) = 0;
+    virtual Result ReservedA(std::uintptr_t, std::uintptr_t) { return notProvided(); }
+    virtual Result PageDecodeStart(std::uintptr_t, DecodeStartInfo*) { return notProvided(); }
+    virtual Result PageDecodeStep(RowBand*) { return notProvided(); }
+    virtual Result PageDecodeStop() { return notProvided(); }
+    virtual Result ReservedB(std::uintptr_t) { return notProvided(); }
+
+    // The handle's last failed call, whose reason IDP_GetFailureReason gives; success when none
+    // has failed.
+    const Result& lastFailure() const { return lastFailure_; }
+    void keepFailure(const Result& failure) { lastFailure_ = failure; }
+
+  private:
+    static Result notProvided() {
+        return {IDP_ERR_UNSUPPORTED, "the decoder does not provide this operation"};
     }
-    virtual IdpResult PageDecodeStep(RowBand*) { return IDP_ERR_UNSUPPORTED; }
-    virtual IdpResult PageDecodeStop() { return IDP_ERR_UNSUPPORTED; }
-    virtual IdpResult ReservedB(std::uintptr_t) { return IDP_ERR_UNSUPPORTED; }
+
+    Result lastFailure_;
 };

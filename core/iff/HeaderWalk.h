@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "quorvane/ResultCodes.h"
+#include "base/Result.h"
 #include "iff/Chunks.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
@@ -28,7 +28,7 @@ struct GroupKind {
     GroupType type;
     const ChunkHandlers* handlers[3]; // the chunks read before the pixel data; others skipped
     // What the family adds to the description once the walk has reached the pixel data.
-    IdpResult (*describe)(PictureHeader& header);
+    Result (*describe)(PictureHeader& header);
     char pixelChunk[5]; // the chunk whose data the walk stops at
     // Or a nested FOR4 group holding the pixel data: its type and its first child's id.
     const char* pixelGroup = nullptr;
@@ -52,4 +52,4 @@ struct WalkTable {
 // Describes the picture into `header` and leaves the read position on its first stored byte.
 // The picture is a FORM of a type in the table, or the first one inside CATs, LISTs and frame
 // groups; the PROPs of its type in the LISTs around it give its defaults, inner ones last.
-IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table);
+Result walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table);

@@ -25,7 +25,7 @@ const PixelKind* const kKinds[] = {&kIlbmRows, &kPbmRows,  &kRgbnRows, &kDeepRow
                                    &kAcbmRows, &kVdatRows, &kRgfxRows, &kCdiRows};
 
 // RGHD and IHDR give the whole description.
-IdpResult describedByItsHeader(PictureHeader&) { return IDP_OK; }
+Result describedByItsHeader(PictureHeader&) { return kOk; }
 
 // Bitmap pictures read their bitmap header (or a tile header), colour map, mode and rows' own
 // palettes; each other family reads its own chunks. A group of Maya tiles ends the walk in any
@@ -85,18 +85,17 @@ const WalkTable kWalkTable{kGroups, sizeof kGroups / sizeof kGroups[0], kFrameGr
 
 const WalkTable& walkTable() { return kWalkTable; }
 
-IdpResult planDecode(const PictureHeader& header, DecodePlan& plan) {
+Result planDecode(const PictureHeader& header, DecodePlan& plan) {
     for (const PixelKind* kind : kKinds) {
         if (!kind->matches(header))
             continue;
         DecodePlan planned;
         planned.kind = kind;
-        const IdpResult answer = kind->plan(header, planned);
-        if (answer == IDP_OK)
-            plan = planned;
-        return answer;
+        QV_TRY(kind->plan(header, planned));
+        plan = planned;
+        return kOk;
     }
-    return IDP_ERR_UNSUPPORTED;
+    return {IDP_ERR_UNSUPPORTED, "no kind of picture Quorvane reads stores its pixels this way"};
 }
 
 const PixelKind* pixelKindAt(std::size_t index) {

@@ -20,6 +20,25 @@ static_assert(sizeof kExtensions == 14, "three extensions, each NUL-terminated, 
 constexpr UINT kPlugInNameString = 1;
 constexpr UINT kFormatDescriptionString = 2;
 
+// The last IDP_OpenImage of each thread that failed: it left no handle to keep its reason.
+thread_local Result lastOpenFailure;
+
+IdpResult refuseOpen(IdpResult code, const Result& why) {
+    lastOpenFailure = why;
+    return code;
+}
+
+// The code of a handle's call, made here and only here; a failure stays with the handle for
+// IDP_GetFailureReason.
+IdpResult answer(ImageDecoder& decoder, const Result& result) {
+    if (result.failed())
+        decoder.keepFailure(result);
+    return result.code();
+}
+
+// A call given a null pointer where it writes or reads a record.
+Result notGiven(const char* reason) { return {IDP_ERR_FAIL, reason}; }
+
 } // namespace
 
 extern "C" {
@@ -52,27 +71,36 @@ IdpResult IDP_STDCALL IDP_GetPlugInInfo(PlugInInfo** info) {
 
 IdpResult IDP_STDCALL IDP_OpenImage(const StreamSource* source, ImageHandle* handle) {
     if (handle == nullptr)
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return refuseOpen(IDP_ERR_UNKNOWN_FORMAT, {IDP_ERR_FAIL, "no handle variable was given"});
     *handle = nullptr;
     if (source == nullptr || source->needBytes == nullptr)
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return refuseOpen(IDP_ERR_UNKNOWN_FORMAT,
+                          {IDP_ERR_FAIL, "no stream source with a needBytes callback was given"});
     // A file shorter than the probe cannot hold a group identifier; asking for it would have the
     // host vouch for bytes outside its buffer.
-    if (source->fileSize < 4 || source->needBytes(source->user, 4, nullptr) == 0)
-        return IDP_ERR_UNKNOWN_FORMAT;
+    if (source->fileSize < 4)
+        return refuseOpen(IDP_ERR_UNKNOWN_FORMAT,
+                          {IDP_ERR_UNKNOWN_FORMAT, "the file holds %d bytes, fewer than 4",
+                           std::int32_t(source->fileSize)});
+    if (source->needBytes(source->user, 4, nullptr) == 0)
+        return refuseOpen(IDP_ERR_UNKNOWN_FORMAT,
+                          {IDP_ERR_READ, "the host did not give the file's first 4 bytes"});
     // A CAT or LIST holds its picture in a member FORM, which the header walk finds.
     if (std::memcmp(source->data, "FORM", 4) != 0 && std::memcmp(source->data, "FOR4", 4) != 0 &&
         std::memcmp(source->data, "CAT ", 4) != 0 && std::memcmp(source->data, "LIST", 4) != 0)
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return refuseOpen(IDP_ERR_UNKNOWN_FORMAT,
+                          {IDP_ERR_UNKNOWN_FORMAT,
+                           "the file begins with none of FORM, FOR4, CAT and LIST: not IFF"});
 
     IffDecoder* decoder = new (std::nothrow) IffDecoder(*source);
     if (decoder == nullptr)
-        return IDP_ERR_FAIL;
+        return refuseOpen(IDP_ERR_FAIL, {IDP_ERR_FAIL, "no memory for a decoder"});
     ImageInfo scratch{};
     ImageDecoder* image = decoder;
-    if (image->GetImageInfo(&scratch) != IDP_OK) {
+    const Result described = image->GetImageInfo(&scratch);
+    if (described.failed()) {
         delete image;
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return refuseOpen(IDP_ERR_UNKNOWN_FORMAT, described);
     }
     *handle = image;
     return IDP_OK;
@@ -84,54 +112,78 @@ IdpResult IDP_STDCALL IDP_CloseImage(ImageHandle handle) {
 }
 
 IdpResult IDP_STDCALL IDP_GetImageInfo(ImageHandle handle, ImageInfo* info) {
-    if (handle == nullptr || info == nullptr)
+    if (handle == nullptr)
         return IDP_ERR_FAIL;
-    return handle->GetImageInfo(info);
+    if (info == nullptr)
+        return answer(*handle, notGiven("no ImageInfo record was given"));
+    return answer(*handle, handle->GetImageInfo(info));
 }
 
 IdpResult IDP_STDCALL IDP_GetPageInfo(ImageHandle handle, std::int32_t page, PageInfo* info) {
-    if (handle == nullptr || info == nullptr)
+    if (handle == nullptr)
         return IDP_ERR_FAIL;
-    return handle->GetPageInfo(page, info);
+    if (info == nullptr)
+        return answer(*handle, notGiven("no PageInfo record was given"));
+    return answer(*handle, handle->GetPageInfo(page, info));
 }
 
 IdpResult IDP_STDCALL IDP_PageDecode(ImageHandle handle, const DecodeParams* params,
                                      PageBitmap* bitmap) {
-    if (handle == nullptr || params == nullptr || bitmap == nullptr)
+    if (handle == nullptr)
         return IDP_ERR_FAIL;
-    return handle->PageDecode(params, bitmap);
+    if (params == nullptr)
+        return answer(*handle, notGiven("no DecodeParams record was given"));
+    if (bitmap == nullptr)
+        return answer(*handle, notGiven("no PageBitmap record was given"));
+    return answer(*handle, handle->PageDecode(params, bitmap));
 }
 
 IdpResult IDP_STDCALL IDP_PageDecodeStart(ImageHandle handle, std::uintptr_t hostArg,
                                           DecodeStartInfo* info) {
-    if (handle == nullptr || info == nullptr)
+    if (handle == nullptr)
         return IDP_ERR_FAIL;
-    return handle->PageDecodeStart(hostArg, info);
+    if (info == nullptr)
+        return answer(*handle, notGiven("no DecodeStartInfo record was given"));
+    return answer(*handle, handle->PageDecodeStart(hostArg, info));
 }
 
 IdpResult IDP_STDCALL IDP_PageDecodeStep(ImageHandle handle, RowBand* band) {
-    if (handle == nullptr || band == nullptr)
+    if (handle == nullptr)
         return IDP_ERR_FAIL;
-    return handle->PageDecodeStep(band);
+    if (band == nullptr)
+        return answer(*handle, notGiven("no RowBand record was given"));
+    return answer(*handle, handle->PageDecodeStep(band));
 }
 
 IdpResult IDP_STDCALL IDP_PageDecodeStop(ImageHandle handle) {
     if (handle == nullptr)
         return IDP_ERR_FAIL;
-    return handle->PageDecodeStop();
+    return answer(*handle, handle->PageDecodeStop());
 }
 
 } // extern "C"
 
 IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind) {
-    if (handle == nullptr || kind == nullptr)
+    if (handle == nullptr)
         return IDP_ERR_FAIL;
+    if (kind == nullptr)
+        return answer(*handle, notGiven("no place for the alpha kind was given"));
     *kind = static_cast<IffDecoder*>(handle)->alphaKind();
     return IDP_OK;
 }
 
 IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, std::int32_t room) {
-    if (handle == nullptr || alpha == nullptr)
+    if (handle == nullptr)
         return IDP_ERR_FAIL;
-    return static_cast<IffDecoder*>(handle)->rowAlpha(alpha, room);
+    if (alpha == nullptr)
+        return answer(*handle, notGiven("no buffer for the alpha was given"));
+    return answer(*handle, static_cast<IffDecoder*>(handle)->rowAlpha(alpha, room));
+}
+
+IdpResult IDP_STDCALL IDP_GetFailureReason(ImageHandle handle, char* text, std::int32_t room) {
+    if (text == nullptr || room <= 0)
+        return IDP_ERR_FAIL;
+    const Result& failure = handle != nullptr ? handle->lastFailure() : lastOpenFailure;
+    failure.describe(text, std::size_t(room));
+    return IDP_OK;
 }

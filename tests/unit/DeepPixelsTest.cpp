@@ -71,7 +71,7 @@ TEST(DeepWalk, DescribesOrRefusesEachLayout) {
         NativeHost host(c.file, NativeHost::Delivery::Exact);
         IffDecoder decoder(host.source);
         ImageInfo info{};
-        ASSERT_EQ(decoder.GetImageInfo(&info), c.answer);
+        ASSERT_EQ(decoder.GetImageInfo(&info).code(), c.answer);
         if (c.answer != IDP_OK)
             continue;
         const PictureHeader& header = decoder.header;

@@ -74,9 +74,9 @@ TEST(DeepPlanes, PlansTrueColourAndRefusesOtherCountsAboveEight) {
         NativeHost host(c.file);
         IffDecoder decoder(host.source);
         ImageInfo info{};
-        ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+        ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(decoder.header, plan), c.answer);
+        ASSERT_EQ(planDecode(decoder.header, plan).code(), c.answer);
         if (c.answer != IDP_OK)
             continue;
         EXPECT_EQ(plan.bodyRowBytes, c.bodyRow);

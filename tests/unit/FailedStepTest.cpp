@@ -221,11 +221,11 @@ TEST(FailedStep, VerticalRunsTakeEachBatchOnce) {
     ImageHandle handle = nullptr;
     ASSERT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
     auto& decoder = *static_cast<IffDecoder*>(handle);
-    ASSERT_EQ(decoder.prepareDecode(), IDP_OK);
+    ASSERT_EQ(decoder.prepareDecode().code(), IDP_OK);
     std::vector<std::uint8_t> row(std::size_t(decoder.plan.rowBufferSize));
     for (int again = 0; again < 5; ++again)
-        EXPECT_EQ(decoder.rows->produceRow(0, row.data()), IDP_ERR_BAD_DATA);
-    EXPECT_EQ(decoder.rows->produceRow(40, row.data()), IDP_ERR_FAIL); // not the next batch
+        EXPECT_EQ(decoder.rows->produceRow(0, row.data()).code(), IDP_ERR_BAD_DATA);
+    EXPECT_EQ(decoder.rows->produceRow(40, row.data()).code(), IDP_ERR_FAIL); // not the next batch
     IDP_CloseImage(handle);
 }
 

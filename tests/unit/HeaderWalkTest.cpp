@@ -1,8 +1,10 @@
 // The header walk over chunk layouts: what it describes, what it refuses, what it asks for.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "Reasons.h"
 #include "handle/IffDecoder.h"
 #include "support/IffBuilder.h"
 #include "support/MayaBuilder.h"
@@ -103,8 +105,8 @@ std::vector<WalkCase> walkCases() {
          form("ILBM", {bmhd(1, 1, 16), chunk("CMAP", Bytes(3 * 65536 + 1, 1)), kBody}),
          IDP_ERR_BAD_DATA},
         {"CMAP after BODY is not seen",
-         form("ILBM", {bmhd(1, 1, 1), camg(0), kBody, cmap(greys(2))}),
-         IDP_OK, IDP_COLOR_INDEXED, 1, 1, 1, 1, 1, 0, 0},
+         form("ILBM", {bmhd(1, 1, 1), camg(0), kBody, cmap(greys(2))}), IDP_OK, IDP_COLOR_INDEXED,
+         1, 1, 1, 1, 1, 0, 0},
         {"second BMHD replaces the first", form("ILBM", {bmhd(1, 1, 1), bmhd(3, 2, 4), kBody}),
          IDP_OK, IDP_COLOR_INDEXED, 3, 2, 4, 1, 4},
         {"only a BODY", form("ILBM", {kBody}), IDP_ERR_FAIL},
@@ -154,7 +156,11 @@ std::vector<WalkCase> walkCases() {
          group("FOR4", "CIMG",
                {tbhd(2, 2), group("FOR4", "TBMP", {chunk("ZBUF", Bytes(3, 0))}), kBody}),
          IDP_OK, 0, 2, 2, 8, 3},
-        {"TBHD compression 2", group("FOR4", "CIMG", {tbhd(2, 2, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"TBHD compression 2, QRL, is described", group("FOR4", "CIMG", {tbhd(2, 2, 2), kBody}),
+         IDP_OK, 0, 2, 2, 8, 3},
+        {"TBHD compression 3, QR4, is described", group("FOR4", "CIMG", {tbhd(2, 2, 3), kBody}),
+         IDP_OK, 0, 2, 2, 8, 3},
+        {"TBHD compression 4", group("FOR4", "CIMG", {tbhd(2, 2, 4), kBody}), IDP_ERR_BAD_DATA},
         {"TBHD of 23 bytes", group("FOR4", "CIMG", {chunk("TBHD", Bytes(23, 0)), kBody}),
          IDP_ERR_BAD_DATA},
         {"RGBN: 8-bit RGB whatever the planes", form("RGBN", {bmhd(5, 2, 13, 0, 4), kBody}), IDP_OK,
@@ -174,6 +180,26 @@ std::vector<WalkCase> walkCases() {
     return cases;
 }
 
+// Why the walk refuses, where the code alone does not tell the refusals apart.
+const std::map<std::string, std::string> kRefusalReasons = {
+    {"CMAP of 65536 entries and a byte", "CMAP holds 196609 bytes, more than 65536 colours"},
+    {"only a BODY", "no picture header (such as BMHD) comes before the pixel data"},
+    {"BMHD of 19 bytes", "BMHD holds 19 bytes, fewer than 20"},
+    {"compression 2 in a PBM", "BMHD gives compression 2, which this kind of picture has not"},
+    {"compression 3", "BMHD gives compression 3, which this kind of picture has not"},
+    {"masking 4", "BMHD gives masking 4, above 3"},
+    {"type PBMX", "the file holds no FORM of a type Quorvane reads"},
+    {"ACBM with a BODY only",
+     "the chunk at offset 40 reaches the end of the file, before the pixel data"},
+    {"ends before BODY", "the file ends at offset 40, before the pixel data"},
+    {"BMHD is the last chunk", "the chunk at offset 12 reaches the end of the file"},
+    {"skipped chunk runs past the end",
+     "the chunk at offset 40 reaches the end of the file, before the pixel data"},
+    {"BMHD bytes missing", "the file ends inside the chunk at offset 12"},
+    {"TBHD compression 4", "TBHD gives compression 4, which no Maya writer uses"},
+    {"TBHD of 23 bytes", "TBHD holds 23 bytes, fewer than 24"},
+};
+
 class HeaderWalk : public testing::TestWithParam<NativeHost::Delivery> {};
 
 TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
@@ -182,11 +208,16 @@ TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
         NativeHost host(c.file, GetParam());
         IffDecoder decoder(host.source);
         ImageInfo info{};
-        const IdpResult answer = decoder.GetImageInfo(&info);
+        const Result walked = decoder.GetImageInfo(&info);
+        const IdpResult answer = walked.code();
         ASSERT_EQ(answer, c.answer);
         EXPECT_EQ(decoder.headerRead, answer == IDP_OK);
-        if (answer != IDP_OK)
+        if (answer != IDP_OK) {
+            EXPECT_FALSE(reasonOf(walked).empty());
+            if (const auto reason = kRefusalReasons.find(c.name); reason != kRefusalReasons.end())
+                EXPECT_EQ(reasonOf(walked), reason->second);
             continue;
+        }
         EXPECT_EQ(decoder.header.info.colorKind, c.colorKind);
         EXPECT_EQ(decoder.header.info.width, c.width);
         EXPECT_EQ(decoder.header.info.height, c.height);
@@ -214,13 +245,13 @@ TEST(HeaderWalkRequests, AsksForExactlyTheEndOffsetsEachStepNeeds) {
     NativeHost host(file, NativeHost::Delivery::Exact);
     IffDecoder decoder(host.source);
     ImageInfo info{};
-    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
     std::vector<std::uint32_t> ends;
     for (const auto& call : host.calls)
         ends.push_back(call.end);
     EXPECT_EQ(ends, (std::vector<std::uint32_t>{12, 20, 40, 48, 152}));
     host.calls.clear();
-    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK); // walked once only
+    ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK); // walked once only
     EXPECT_TRUE(host.calls.empty());
 }
 
@@ -233,7 +264,7 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     NativeHost host(file);
     IffDecoder decoder(host.source);
     ImageInfo info{};
-    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
     EXPECT_EQ(decoder.window.readOffset(), 12u + 8 + 22 + 8);
 
     // A CAMG shorter than its mode word holds none: the bytes after it are no part of it.
@@ -241,7 +272,7 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
                                           rawChunk("BODY", 8, {0, 0, 0x08, 0x00, 1, 2, 3, 4})});
     NativeHost camgHost(emptyCamg, NativeHost::Delivery::Exact);
     IffDecoder camgDecoder(camgHost.source);
-    ASSERT_EQ(camgDecoder.GetImageInfo(&info), IDP_OK);
+    ASSERT_EQ(camgDecoder.GetImageInfo(&info).code(), IDP_OK);
     EXPECT_FALSE(camgDecoder.header.bitmap.modeFound);
     EXPECT_EQ(camgDecoder.header.bitmap.viewMode.word, 0u);
     EXPECT_EQ(camgDecoder.window.readOffset(), 12u + 28 + 10 + 8);
@@ -257,7 +288,7 @@ TEST(HeaderWalkChunks, MayaChunksArePaddedToFourBytes) {
     NativeHost host(file, NativeHost::Delivery::Exact);
     IffDecoder decoder(host.source);
     ImageInfo info{};
-    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
     const std::uint32_t tbmp = 12 + 40 + 16;
     EXPECT_EQ(decoder.window.readOffset(), tbmp + 12);
     EXPECT_EQ(decoder.header.pixelDataOffset, tbmp + 12);
@@ -273,12 +304,12 @@ TEST(HeaderWalkPages, OnlyPageZeroIsDescribed) {
     NativeHost host(form("ILBM", {bmhd(3, 2, 4), kBody}));
     IffDecoder decoder(host.source);
     ImageInfo info{};
-    ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
+    ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
     PageInfo page;
     std::memset(&page, 0x5A, sizeof page);
-    EXPECT_EQ(decoder.GetPageInfo(1, &page), IDP_ERR_NO_PAGE);
+    EXPECT_EQ(decoder.GetPageInfo(1, &page).code(), IDP_ERR_NO_PAGE);
     EXPECT_EQ(page.width, 0x5A5A5A5A);
-    ASSERT_EQ(decoder.GetPageInfo(0, &page), IDP_OK);
+    ASSERT_EQ(decoder.GetPageInfo(0, &page).code(), IDP_OK);
     EXPECT_EQ(std::memcmp(&page, &decoder.header.info, sizeof page), 0);
     EXPECT_EQ(page.reserved24, 0);
 }

@@ -131,7 +131,7 @@ TEST(ResourceLimits, ClaimsTheFileCannotHoldCostNothing) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+        ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
         EXPECT_GT(plan.blockBytes, 256 << 20) << "not a huge claim";
 
         const std::size_t calls = host.calls.size();
@@ -199,7 +199,7 @@ TEST(ResourceLimits, TheDensestRowsDecodeAndOneByteLessIsRefused) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
             EXPECT_EQ(plan.leastInputBytes, std::int64_t(body.size()));
             EXPECT_LE(plan.blockBytes, kBlockPerInputByte * plan.leastInputBytes + kHeaderAndTable);
 
@@ -279,7 +279,7 @@ TEST(ResourceLimits, TheDensestDataOfOtherKindsDecodesAndOneByteLessIsRefused) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
             EXPECT_EQ(plan.leastInputBytes, std::int64_t(c.data.size()));
 
             const std::uint32_t attempts = globalMemoryBooks().attempts;
@@ -303,7 +303,7 @@ TEST(ResourceLimits, TheDensestZlibDataDecodes) {
     Opened image(host);
     ASSERT_EQ(image.answer, IDP_OK);
     DecodePlan plan;
-    ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+    ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
     const std::int64_t held =
         std::int64_t(file.size()) - std::int64_t(image.decoder->header.pixelDataOffset);
     EXPECT_LE(plan.leastInputBytes, held);
@@ -335,7 +335,7 @@ TEST(ResourceLimits, ADecodeHoldsItsBlockAndOneRowOfWork) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+        ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
         const std::int64_t room = std::max(plan.stride, plan.bodyRowBytes);
         EXPECT_EQ(plan.blockBytes, room * p.height + 4 * plan.paletteCount + 40);
         EXPECT_LE(plan.workBufferSize, std::max(plan.bodyRowBytes, p.width)) << "one row of work";
@@ -385,7 +385,7 @@ TEST(ResourceLimits, TheLargestBlockIsTwoGibibytesLessOne) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->header, plan), c.planned);
+        ASSERT_EQ(planDecode(image.decoder->header, plan).code(), c.planned);
         if (c.planned == IDP_OK)
             EXPECT_EQ(plan.blockBytes, c.block);
         // Planned or not, a file this small gets no block.
@@ -423,7 +423,7 @@ TEST(ResourceLimits, EveryBlockIsBackedByItsInput) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->header, plan), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
             const std::int64_t pixels = plan.blockBytes - 40 - 4 * plan.paletteCount;
             ASSERT_LE(pixels, kBlockPerInputByte * plan.leastInputBytes);
             ASSERT_EQ(plan.leastInputBytes == 0, width == 0);
