@@ -138,10 +138,10 @@ std::string convertPicture(const Job& job, Batch& batch, std::size_t slot) {
     host::Download file(std::move(bytes), batch.options.feed);
     const host::OpenedPicture picture(batch.plugIn, file);
     if (picture.openAnswer() != host::kOk)
-        return host::openFailure(picture.openAnswer(), summary);
+        return host::openFailure(picture.openAnswer(), summary, picture.failureReason());
     host::Facts facts;
     if (const std::int32_t answer = picture.describe(facts); answer != host::kOk)
-        return host::decodeFailure(answer);
+        return host::decodeFailure(answer, picture.failureReason());
 
     host::Page page;
     const host::Outcome outcome = decode(picture, facts, page, batch, slot);
@@ -238,8 +238,9 @@ convert::Description describePicture(const host::LoadedPlugIn& plugIn, const std
     if (d.opened)
         d.alphaKind = picture.alphaKind();
     if (!d.opened)
-        d.failure = picture.openAnswer() != host::kOk ? host::openFailure(d.answer, d.summary)
-                                                      : host::decodeFailure(d.answer);
+        d.failure = picture.openAnswer() != host::kOk
+                        ? host::openFailure(d.answer, d.summary, picture.failureReason())
+                        : host::decodeFailure(d.answer, picture.failureReason());
     return d;
 }
 

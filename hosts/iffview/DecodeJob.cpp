@@ -63,11 +63,11 @@ void DecodeJob::decode() {
     const host::OpenedPicture picture(plugIn_, file);
     std::int32_t answer = picture.openAnswer();
     if (answer != host::kOk) {
-        failure_ = host::openFailure(answer, summary_);
+        failure_ = host::openFailure(answer, summary_, picture.failureReason());
         return;
     }
     if ((answer = picture.describe(facts_)) != host::kOk) {
-        failure_ = host::decodeFailure(answer);
+        failure_ = host::decodeFailure(answer, picture.failureReason());
         return;
     }
     rowByRow_ = settings_.feed != 0 || picture.alphaKind() != host::kAlphaNone;
