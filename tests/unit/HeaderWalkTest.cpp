@@ -4,11 +4,11 @@
 #include <map>
 #include <string>
 
-#include "Reasons.h"
 #include "handle/IffDecoder.h"
 #include "support/IffBuilder.h"
 #include "support/MayaBuilder.h"
 #include "support/NativeHost.h"
+#include "unit/Reasons.h"
 
 namespace {
 
