@@ -31,6 +31,8 @@ class [[nodiscard]] Result {
     constexpr bool failed() const { return code_ != IDP_OK; }
     constexpr IdpResult code() const { return code_; }
     constexpr const char* reasonFormat() const { return reason_; }
+    constexpr std::int32_t first() const { return first_; }
+    constexpr std::int32_t second() const { return second_; }
 
     // The reason as text into `room` bytes, cut short to fit and always terminated; empty for
     // success.

@@ -20,11 +20,48 @@ static_assert(sizeof kExtensions == 14, "three extensions, each NUL-terminated, 
 constexpr UINT kPlugInNameString = 1;
 constexpr UINT kFormatDescriptionString = 2;
 
-// The last IDP_OpenImage of each thread that failed: it left no handle to keep its reason.
-thread_local Result lastOpenFailure;
+// The reason of each thread's last failed IDP_OpenImage, which left no handle to keep it: its
+// text and numbers in three of the system's thread-local slots. The C runtime's thread_local
+// would allocate on a thread's first use, memory the host sees the plug-in keep.
+class OpenFailures {
+  public:
+    OpenFailures() : slots_{TlsAlloc(), TlsAlloc(), TlsAlloc()} {}
+    ~OpenFailures() {
+        for (const DWORD slot : slots_)
+            TlsFree(slot);
+    }
+    OpenFailures(const OpenFailures&) = delete;
+    OpenFailures& operator=(const OpenFailures&) = delete;
+
+    void keep(const Result& why) const {
+        TlsSetValue(slots_[0], const_cast<char*>(why.reasonFormat()));
+        TlsSetValue(slots_[1], wordOf(why.first()));
+        TlsSetValue(slots_[2], wordOf(why.second()));
+    }
+    // The open answers IDP_ERR_UNKNOWN_FORMAT whatever failed; only the reason is kept.
+    Result last() const {
+        const auto* reason = static_cast<const char*>(TlsGetValue(slots_[0]));
+        if (reason == nullptr)
+            return kOk;
+        return {IDP_ERR_UNKNOWN_FORMAT, reason, numberOf(TlsGetValue(slots_[1])),
+                numberOf(TlsGetValue(slots_[2]))};
+    }
+
+  private:
+    static LPVOID wordOf(std::int32_t number) {
+        return reinterpret_cast<LPVOID>(std::uintptr_t(std::uint32_t(number)));
+    }
+    static std::int32_t numberOf(LPVOID word) {
+        return std::int32_t(std::uint32_t(reinterpret_cast<std::uintptr_t>(word)));
+    }
+
+    DWORD slots_[3];
+};
+
+const OpenFailures openFailures;
 
 IdpResult refuseOpen(IdpResult code, const Result& why) {
-    lastOpenFailure = why;
+    openFailures.keep(why);
     return code;
 }
 
@@ -183,7 +220,7 @@ IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, s
 IdpResult IDP_STDCALL IDP_GetFailureReason(ImageHandle handle, char* text, std::int32_t room) {
     if (text == nullptr || room <= 0)
         return IDP_ERR_FAIL;
-    const Result& failure = handle != nullptr ? handle->lastFailure() : lastOpenFailure;
+    const Result failure = handle != nullptr ? handle->lastFailure() : openFailures.last();
     failure.describe(text, std::size_t(room));
     return IDP_OK;
 }
