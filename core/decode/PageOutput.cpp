@@ -31,11 +31,12 @@ void writeBitmapHeader(std::uint8_t* p, const PageInfo& output, std::int32_t pal
 
 // A failed row's reason names it, counted from 1.
 Result produceNext(RowProgress progress, std::uint8_t* destination, std::int32_t rows) {
-    const Result answer = progress.rows.produceRow(progress.nextRow, destination);
-    if (answer.failed())
-        return answer.atRow(progress.nextRow + 1, rows);
-    ++progress.nextRow;
-    return kOk;
+    Result answer = progress.rows.produceRow(progress.nextRow, destination);
+    if (answer.ok())
+        ++progress.nextRow;
+    else
+        answer = answer.atRow(progress.nextRow + 1, rows);
+    return answer;
 }
 
 // The colour table: built for an indexed picture, zero for a true-colour one that reserves one.

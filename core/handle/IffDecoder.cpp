@@ -79,10 +79,13 @@ Result IffDecoder::PageDecodeStep(RowBand* band) {
         rowStepped = false;
         return {IDP_ERR_FAIL, "all %d rows have been given", plan.output.height};
     }
-    QV_TRY(stepFailure);
-    stepFailure = writeStep(plan, {*rows, nextRow}, rowBuffer.get(), *band);
-    rowStepped = stepFailure.ok();
-    return stepFailure;
+    if (stepFailure.failed())
+        return stepFailure;
+    Result stepped = writeStep(plan, {*rows, nextRow}, rowBuffer.get(), *band);
+    rowStepped = stepped.ok();
+    if (!rowStepped)
+        stepFailure = stepped;
+    return stepped;
 }
 
 Result IffDecoder::PageDecodeStop() { return kOk; }

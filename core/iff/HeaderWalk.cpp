@@ -224,7 +224,8 @@ Result walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& t
         return {IDP_ERR_FAIL, "no picture header (such as BMHD) comes before the pixel data"};
 
     header.fileSize = window.fileSize();
-    QV_TRY(group.describe(header));
+    if (group.describe != nullptr)
+        QV_TRY(group.describe(header));
     header.pixelDataOffset = window.readOffset();
     return kOk;
 }

@@ -27,7 +27,8 @@ struct GroupKind {
     char id[5];
     GroupType type;
     const ChunkHandlers* handlers[3]; // the chunks read before the pixel data; others skipped
-    // What the family adds to the description once the walk has reached the pixel data.
+    // What the family adds to the description once the walk has reached the pixel data; null
+    // when its header chunk said all.
     Result (*describe)(PictureHeader& header);
     char pixelChunk[5]; // the chunk whose data the walk stops at
     // Or a nested FOR4 group holding the pixel data: its type and its first child's id.

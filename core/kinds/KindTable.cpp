@@ -24,9 +24,6 @@ namespace {
 const PixelKind* const kKinds[] = {&kIlbmRows, &kPbmRows,  &kRgbnRows, &kDeepRows, &kMayaRows,
                                    &kAcbmRows, &kVdatRows, &kRgfxRows, &kCdiRows};
 
-// RGHD and IHDR give the whole description.
-Result describedByItsHeader(PictureHeader&) { return kOk; }
-
 // Bitmap pictures read their bitmap header (or a tile header), colour map, mode and rows' own
 // palettes; each other family reads its own chunks. A group of Maya tiles ends the walk in any
 // group, and the kinds decide whether they read it.
@@ -71,8 +68,9 @@ const GroupKind kGroups[] = {
      describeBitmap,
      "ABIT",
      kTiles},
-    {"RGFX", GroupType::Rgfx, {&kRgfxChunks}, describedByItsHeader, "RBOD", kTiles}, // SView5
-    {"IMAG", GroupType::Imag, {&kCdiChunks}, describedByItsHeader, "IDAT", kTiles},  // CD-i
+    // RGHD and IHDR give the whole description: nothing to add.
+    {"RGFX", GroupType::Rgfx, {&kRgfxChunks}, nullptr, "RBOD", kTiles}, // SView5
+    {"IMAG", GroupType::Imag, {&kCdiChunks}, nullptr, "IDAT", kTiles},  // CD-i
 };
 
 // An animation opens as its first frame, a complete ILBM; the frames after it are deltas.
