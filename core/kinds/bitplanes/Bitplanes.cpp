@@ -42,7 +42,7 @@ void mergeWideRow(const PictureHeader& header, const std::uint8_t* planes, std::
 
 Result checkBitmapHeader(const PictureHeader& header) {
     if (header.info.width < 0 || header.info.height < 0)
-        return {IDP_ERR_BAD_DATA, "the picture is %d pixels wide and %d high", header.info.width,
+        return {IDP_ERR_BAD_DATA, "a size of %d by %d pixels is out of range", header.info.width,
                 header.info.height};
     if (header.bitmap.bodyPlanes - header.bitmap.maskPlane <= 0)
         return {IDP_ERR_BAD_DATA, "BMHD gives %d planes", header.bitmap.planes};

@@ -85,7 +85,7 @@ Result plan(const PictureHeader& header, DecodePlan& plan) {
     QV_TRY(checkBitmapHeader(header));
     if (header.bitmap.ham == HamMode::None && header.linePalettes.used == LinePaletteKind::None &&
         header.info.samplesPerPixel != 1)
-        return {IDP_ERR_UNSUPPORTED, "a PBM of %d planes is not read: a byte a pixel holds 8",
+        return {IDP_ERR_UNSUPPORTED, "PBM pictures of %d planes are not read",
                 header.bitmap.planes};
     planBitmapOutput(header, true, plan);
     const std::int64_t width = header.info.width;

@@ -175,10 +175,9 @@ class VdatRows final : public RowSource {
         const std::int64_t batchStart = std::int64_t(row) - inBatch;
         if (batchStart != heldStart_) {
             if (batchStart != rowsTaken_ || row >= header_.info.height)
-                return {IDP_ERR_FAIL,
-                        "row %d comes out of order: only the rows held or the "
-                        "next ones can be had",
-                        row};
+                return Result::inRow(IDP_ERR_FAIL,
+                                     "row %d of %d comes out of order: only the rows held or the "
+                                     "next ones can be had");
             takeBatch();
             heldStart_ = batchStart;
         }

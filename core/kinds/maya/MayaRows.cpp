@@ -207,7 +207,8 @@ Result MayaRows::readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t gr
         return {IDP_ERR_BAD_DATA, "the tile at offset %d holds fewer bytes than its pixels",
                 std::int32_t(at)};
     if (!tile.raw && header_.tiles.compression == 0)
-        return {IDP_ERR_BAD_DATA, "the tile at offset %d is short of a raw tile's bytes",
+        return {IDP_ERR_BAD_DATA,
+                "the tile at offset %d is short of raw pixels, and TBHD gives no compression",
                 std::int32_t(at)};
     return kOk;
 }

@@ -8,7 +8,7 @@
 
 Result planRgbPage(const PictureHeader& header, DecodePlan& plan) {
     if (header.info.width < 0 || header.info.height < 0)
-        return {IDP_ERR_BAD_DATA, "the picture is %d pixels wide and %d high", header.info.width,
+        return {IDP_ERR_BAD_DATA, "a size of %d by %d pixels is out of range", header.info.width,
                 header.info.height};
     PageInfo& output = plan.output;
     output = header.info;
