@@ -19,7 +19,7 @@
 
 #include "Decoders.h"
 #include "PeakMemory.h"
-#include "kinds/bitplanes/KernelVariants.h"
+#include "kinds/planes/KernelVariants.h"
 
 namespace {
 

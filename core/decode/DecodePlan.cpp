@@ -1,6 +1,6 @@
 #include "decode/DecodePlan.h"
 
-Result checkInputHolds(const PictureHeader& header, const DecodePlan& plan) {
+Result checkInputHolds(const PictureCommon& header, const DecodePlan& plan) {
     const std::int64_t held = std::int64_t(header.fileSize) - std::int64_t(header.pixelDataOffset);
     if (plan.leastInputBytes > held)
         return {IDP_ERR_READ, "the file is too short for its %d rows: %d bytes of pixel data",

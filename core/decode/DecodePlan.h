@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "base/Result.h"
-#include "iff/PictureHeader.h"
+#include "iff/PictureCommon.h"
 
 struct PixelKind;
+// The whole description, defined with the families that fill it; decode passes it to them.
+struct PictureHeader;
 
 // The most bytes any buffer, row or block of a plan may take.
 constexpr std::int64_t kLargestSize = 0x7FFFFFFF;
@@ -38,11 +40,16 @@ struct DecodePlan {
     // How the picture's alpha relates to its colours (IDP_ALPHA_NONE, _STRAIGHT or
     // _PREMULTIPLIED), as the kind finds it in the description.
     std::int32_t alphaKind = IDP_ALPHA_NONE;
+
+    // Writes the DIB colour table (RGBQUAD entries, room for 256) from the description, as the
+    // kinds build it; IDP_ERR_FAIL without writing when there is nothing to write.
+    Result (*colourTable)(const PictureHeader& header, const DecodePlan& plan,
+                          std::uint8_t* entries) = nullptr;
 };
 
 // IDP_ERR_READ when the file is too short to hold the rows the plan claims, so that a header
 // claiming a huge picture in a small file is refused before anything is allocated for it.
-Result checkInputHolds(const PictureHeader& header, const DecodePlan& plan);
+Result checkInputHolds(const PictureCommon& header, const DecodePlan& plan);
 
 // Helpers for the kinds' planning.
 

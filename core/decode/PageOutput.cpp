@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "decode/Palette.h"
-
 namespace {
 
 void storeLe16(std::uint8_t* p, std::uint32_t v) {
@@ -42,7 +40,7 @@ Result produceNext(RowProgress progress, std::uint8_t* destination, std::int32_t
 // The colour table: built for an indexed picture, zero for a true-colour one that reserves one.
 void writeColourTable(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* table) {
     const bool indexed = (plan.output.colorKind & IDP_COLOR_INDEXED) != 0;
-    if (!indexed || buildPalette(header, plan, table).failed())
+    if (!indexed || plan.colourTable(header, plan, table).failed())
         std::memset(table, 0, 4 * std::size_t(plan.paletteCount));
 }
 
@@ -113,7 +111,7 @@ Result writePage(const PictureHeader& header, const DecodePlan& plan, RowProgres
 
 void describeRows(const PictureHeader& header, const DecodePlan& plan, DecodeStartInfo& info) {
     // Without colours to give, the entries the plan counts (none, as planned) are zero.
-    if (buildPalette(header, plan, info.palette).failed())
+    if (plan.colourTable(header, plan, info.palette).failed())
         std::memset(info.palette, 0, 4 * std::size_t(plan.paletteCount));
     info.paletteCount = plan.paletteCount;
     info.bitsPerPixel = plan.output.bitsPerSample * plan.output.samplesPerPixel;

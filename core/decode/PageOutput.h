@@ -6,7 +6,6 @@
 
 #include "decode/DecodePlan.h"
 #include "decode/RowSource.h"
-#include "iff/PictureHeader.h"
 
 // Rows are produced from `nextRow` on; it counts the rows done and stays on a row that failed.
 struct RowProgress {

@@ -1,16 +1,13 @@
-// The DIB colour table and the colours rows start from, both from the colour map.
+// The pieces of a DIB colour table that every picture's colours are made of.
 #pragma once
 
 #include <cstdint>
 
-#include "decode/DecodePlan.h"
-#include "iff/PictureHeader.h"
+#include "iff/PictureCommon.h"
 
-// Whether the picture is shown in Extra-Half-Brite mode: 6 planes whose values 32 to 63 show
-// registers 0 to 31 at half brightness.
-bool showsHalfBrite(const PictureHeader& header);
-
-inline std::uint32_t halfBright(std::uint32_t rgb) { return (rgb >> 1) & 0x7F7F7Fu; }
+inline std::uint8_t greyLevel(int i, int count) {
+    return std::uint8_t(count > 1 ? i * 255 / (count - 1) : 0);
+}
 
 // A 0x0RGB colour word as 0x00RRGGBB: each four-bit value v becomes v * 17.
 inline std::uint32_t fourBitColour(unsigned word) {
@@ -18,14 +15,16 @@ inline std::uint32_t fourBitColour(unsigned word) {
     return (r << 16 | g << 8 | b) * 17u;
 }
 
-// Entries of the colour map together with its Extra-Half-Brite half, if it has one.
-std::int32_t colourMapEntries(const PictureHeader& header);
+// The colour map's first `count` entries as 0x00RRGGBB.
+inline void loadColourMap(const PictureCommon& header, int count, std::uint32_t (&colours)[256]) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* rgb = header.cmapData + 3 * i;
+        colours[i] = (std::uint32_t(rgb[0]) << 16) | (std::uint32_t(rgb[1]) << 8) | rgb[2];
+    }
+}
 
-// Writes the plan's colour table (RGBQUAD entries) at `entries`, which has room for 256: the
-// colour map, its Extra-Half-Brite half, or the grey ramp of an indexed picture without one.
-// Answers IDP_ERR_FAIL without writing when there is nothing to write.
-Result buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries);
-
-// The colours of the registers rows start from, as 0x00RRGGBB, black past the picture's own:
-// for HAM the colour map, for an indexed picture its colour table as buildPalette writes it.
-void loadStartColours(const PictureHeader& header, std::uint32_t (&colours)[256]);
+// RGBQUAD entries `from` to `to` black.
+inline void clearEntries(std::uint8_t* entries, std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i < to; ++i)
+        entries[4 * i] = entries[4 * i + 1] = entries[4 * i + 2] = entries[4 * i + 3] = 0;
+}

@@ -6,7 +6,6 @@
 
 #include "decode/DecodePlan.h"
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
 
 class RowSource {
   public:

@@ -14,7 +14,7 @@ Result IffDecoder::GetImageInfo(ImageInfo* info) {
         headerRead = true;
     }
     info->reserved0 = 0;
-    info->formatTag = 0x00464649;
+    info->formatTag = kIffFormatTag;
     info->width = header.info.width;
     info->height = header.info.height;
     info->bitsPerSample = header.info.bitsPerSample;

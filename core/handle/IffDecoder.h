@@ -10,7 +10,10 @@
 #include "decode/RowSource.h"
 #include "handle/ImageDecoder.h"
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
+#include "kinds/PictureHeader.h"
+
+// The format tag of IFF pictures, in the plug-in's FormatInfo and every ImageInfo: "IFF".
+constexpr std::uint32_t kIffFormatTag = 0x00464649;
 
 class IffDecoder final : public ImageDecoder {
   public:
@@ -33,9 +36,19 @@ class IffDecoder final : public ImageDecoder {
     // The alpha extension: the picture's kind of alpha, and the alpha of the row last stepped.
     // The kind comes from the plan of the description, without a decode; a picture no kind
     // decodes has none. A row's alpha needs a decode whose last step gave a row.
-    std::int32_t alphaKind() const;
-    Result rowAlpha(std::uint8_t* alpha, std::int32_t room);
+    std::int32_t alphaKind() const override;
+    Result rowAlpha(std::uint8_t* alpha, std::int32_t room) override;
 
+    // What tests look at, read-only: the description once walked, the plan and the decode
+    // under way.
+    bool described() const { return headerRead; }
+    const PictureHeader& description() const { return header; }
+    std::uint32_t readOffset() const { return window.readOffset(); }
+    const DecodePlan& decodePlan() const { return plan; }
+    RowSource* rowSource() const { return rows.get(); }
+    std::int32_t rowsDone() const { return nextRow; }
+
+  private:
     InputWindow window;
     PictureHeader header;
     bool headerRead = false;

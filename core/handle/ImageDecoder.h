@@ -18,6 +18,13 @@ class ImageDecoder {
     virtual Result PageDecodeStop() { return notProvided(); }
     virtual Result ReservedB(std::uintptr_t) { return notProvided(); }
 
+    // The alpha extension, after the nine: the picture's kind of alpha, and the alpha of the row
+    // the last step gave, `room` bytes at `alpha`.
+    virtual std::int32_t alphaKind() const { return IDP_ALPHA_NONE; }
+    virtual Result rowAlpha(std::uint8_t*, std::int32_t) {
+        return {IDP_ERR_UNSUPPORTED, "the picture has no alpha"};
+    }
+
     // The handle's last failed call, whose reason IDP_GetFailureReason gives; success when none
     // has failed.
     const Result& lastFailure() const { return lastFailure_; }

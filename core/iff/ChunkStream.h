@@ -7,7 +7,7 @@
 
 #include "base/Result.h"
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
+#include "iff/PictureCommon.h"
 
 class ChunkStream {
   public:

@@ -6,7 +6,7 @@
 
 #include "base/Result.h"
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
+#include "iff/PictureCommon.h"
 
 struct Chunk {
     std::uint32_t size;          // from the chunk header; the pad bytes not included
@@ -45,4 +45,4 @@ inline Result readChunkStart(InputWindow& window, const Chunk& chunk, std::uint3
     return ensureChunkBytes(window, chunk, count);
 }
 
-using ChunkReader = Result (*)(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+using ChunkReader = Result (*)(InputWindow& window, PictureCommon& header, const Chunk& chunk);

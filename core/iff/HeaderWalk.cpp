@@ -69,7 +69,7 @@ void recordProp(const WalkTable& table, GroupLevel& list, const std::uint8_t* pr
 // searched depth-first; other members are skipped whole. A member counts when it starts before
 // its group's declared end, and is read to its own end, since real CATs are sometimes a few
 // bytes short.
-FoundGroup readGroupType(InputWindow& window, PictureHeader& header, const WalkTable& table) {
+FoundGroup readGroupType(InputWindow& window, PictureCommon& header, const WalkTable& table) {
     GroupLevel levels[kGroupDepth];
     int depth = 0;
     FoundGroup found;
@@ -134,7 +134,7 @@ const ChunkHandler* handlerFor(const GroupKind& group, const std::uint8_t* id) {
 // A PROP's chunks read by the group's handlers, as if they stood first in the group. They lie
 // before the group, so their bytes are already granted; a chunk that does not fit inside the
 // PROP ends it.
-Result readProp(InputWindow& window, PictureHeader& header, const GroupKind& group,
+Result readProp(InputWindow& window, PictureCommon& header, const GroupKind& group,
                 const ChunkPlace& prop, bool& described) {
     header.chunksFrom = prop.offset;
     ChunkCursor children(window, prop.offset, std::uint64_t(prop.offset) + prop.size,
@@ -156,7 +156,7 @@ Result readProp(InputWindow& window, PictureHeader& header, const GroupKind& gro
     return kOk;
 }
 
-Result readProps(InputWindow& window, PictureHeader& header, const FoundGroup& found,
+Result readProps(InputWindow& window, PictureCommon& header, const FoundGroup& found,
                  bool& described) {
     const std::uint32_t own = window.readOffset();
     for (int i = 0; i < found.propCount; ++i)
@@ -174,7 +174,7 @@ Result skippedPastEnd(const ChildChunk& child) {
 
 } // namespace
 
-Result walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table) {
+Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table) {
     window.rewindTo(0);
     const FoundGroup found = readGroupType(window, header, table);
     if (found.kind == nullptr)

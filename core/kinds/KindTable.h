@@ -5,6 +5,7 @@
 
 #include "decode/DecodePlan.h"
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 // The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,
 // IDP_ERR_BAD_DATA for sizes that cannot be decoded.

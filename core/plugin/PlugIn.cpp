@@ -81,7 +81,7 @@ Result notGiven(const char* reason) { return {IDP_ERR_FAIL, reason}; }
 extern "C" {
 
 IdpResult IDP_STDCALL IDP_Init(std::uintptr_t) {
-    formatInfo.formatTag = 0x00464649;
+    formatInfo.formatTag = kIffFormatTag;
     formatInfo.extensions = kExtensions;
     formatInfo.constant68 = 0x00D7D7F0;
     formatInfo.reserved72 = 0;
@@ -205,7 +205,7 @@ IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind) {
         return IDP_ERR_FAIL;
     if (kind == nullptr)
         return answer(*handle, notGiven("no place for the alpha kind was given"));
-    *kind = static_cast<IffDecoder*>(handle)->alphaKind();
+    *kind = handle->alphaKind();
     return IDP_OK;
 }
 
@@ -214,7 +214,7 @@ IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, s
         return IDP_ERR_FAIL;
     if (alpha == nullptr)
         return answer(*handle, notGiven("no buffer for the alpha was given"));
-    return answer(*handle, static_cast<IffDecoder*>(handle)->rowAlpha(alpha, room));
+    return answer(*handle, handle->rowAlpha(alpha, room));
 }
 
 IdpResult IDP_STDCALL IDP_GetFailureReason(ImageHandle handle, char* text, std::int32_t room) {

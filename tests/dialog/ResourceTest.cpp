@@ -44,8 +44,8 @@ constexpr std::uint32_t kShown = WS_CHILD | WS_VISIBLE;
 const ExpectedControl kControls[] = {
     {kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, 38, 93, 50, 14, 1, kButtonAtom, L"OK"},
     {kShown | SS_CENTER | WS_GROUP, 27, 72, 72, 8, 0xFFFF, kStaticAtom, L"\u00A9 2026 Quorvane"},
-    {kShown | BS_GROUPBOX, 10, 8, 108, 78, 0xFFFF, kButtonAtom, L"Quorvane IFF Plug-in"},
-    {kShown | SS_CENTER | WS_GROUP, 14, 19, 100, 8, 0xFFFF, kStaticAtom, L"Version 1.0.0.26"},
+    {kShown | BS_GROUPBOX, 10, 8, 108, 78, 0xFFFF, kButtonAtom, L"IFF Image Decoding Plug-in"},
+    {kShown | SS_LEFT | WS_GROUP, 44, 19, 36, 8, 0xFFFF, kStaticAtom, L"Version 1.0"},
     {kShown | SS_ICON, 53, 39, 20, 20, 0xFFFF, kStaticAtom, nullptr},
 };
 
@@ -213,11 +213,9 @@ TEST(AboutResources, VersionBlockNumbersAndTexts) {
     EXPECT_EQ(version.text("FileVersion"), "1, 0, 0, 26");
     EXPECT_EQ(version.text("ProductVersion"), "1, 0, 0, 26");
 
-    // The About box names the same version, all four numbers of it.
+    // The About box names the same version by its first two numbers; the block has all four.
     const std::wstring named = L"Version " + std::to_wstring(HIWORD(fixed->dwProductVersionMS)) +
-                               L"." + std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
-                               std::to_wstring(HIWORD(fixed->dwProductVersionLS)) + L"." +
-                               std::to_wstring(LOWORD(fixed->dwProductVersionLS));
+                               L"." + std::to_wstring(LOWORD(fixed->dwProductVersionMS));
     const auto shown = std::find_if(std::begin(kControls), std::end(kControls), [](const auto& c) {
         return c.text != nullptr && std::wstring(c.text).rfind(L"Version ", 0) == 0;
     });

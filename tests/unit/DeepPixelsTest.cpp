@@ -74,7 +74,7 @@ TEST(DeepWalk, DescribesOrRefusesEachLayout) {
         ASSERT_EQ(decoder.GetImageInfo(&info).code(), c.answer);
         if (c.answer != IDP_OK)
             continue;
-        const PictureHeader& header = decoder.header;
+        const PictureHeader& header = decoder.description();
         EXPECT_EQ(header.info.colorKind, IDP_COLOR_RGB);
         EXPECT_EQ(header.info.bitsPerSample, 8);
         EXPECT_EQ(header.info.samplesPerPixel, 3);
@@ -82,7 +82,7 @@ TEST(DeepWalk, DescribesOrRefusesEachLayout) {
         EXPECT_EQ(header.info.height, c.height);
         EXPECT_EQ(header.deep.compression, c.compression);
         EXPECT_EQ(header.deep.elementCount, c.elementCount);
-        EXPECT_EQ(decoder.window.readOffset(), firstDbod(c.file));
+        EXPECT_EQ(decoder.readOffset(), firstDbod(c.file));
         EXPECT_EQ(host.granted, firstDbod(c.file)) << "asked for pixel data while walking";
     }
 }

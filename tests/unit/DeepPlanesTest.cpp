@@ -8,7 +8,7 @@
 #include "decode/Samples.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
-#include "kinds/bitplanes/DeepPlaneKernels.h"
+#include "kinds/planes/DeepPlaneKernels.h"
 #include "support/IffBuilder.h"
 #include "support/PerBitReference.h"
 #include "unit/StepDecode.h"
@@ -76,7 +76,7 @@ TEST(DeepPlanes, PlansTrueColourAndRefusesOtherCountsAboveEight) {
         ImageInfo info{};
         ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(decoder.header, plan).code(), c.answer);
+        ASSERT_EQ(planDecode(decoder.description(), plan).code(), c.answer);
         if (c.answer != IDP_OK)
             continue;
         EXPECT_EQ(plan.bodyRowBytes, c.bodyRow);

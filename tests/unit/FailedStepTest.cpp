@@ -227,19 +227,51 @@ TEST(FailedStep, CancelledPageThenRowsAndStoppedRowsThenPage) {
     }
 }
 
+// 32 rows of vertical runs: two batches of 16 rows.
+Bytes twoBatchesOfVerticalRuns() {
+    const std::vector<std::uint32_t> values(16 * 32, 1);
+    const std::vector<Bytes> rows = iff::planarRows(16, 32, 1, values);
+    return iff::form("ILBM", {iff::bmhd(16, 32, 1, 0, 2), iff::cmap({{0, 0, 0}, {255, 255, 255}}),
+                              iff::verticalRunsBody(rows, 16, 1)});
+}
+
 // The vertical runs take each batch of rows once, however often its rows are asked for, so no
-// column passes the words its plane holds even when the failed row is asked for again.
+// column passes the words its plane holds even when the failed row is asked for again; a batch
+// already left behind is not taken again.
 TEST(FailedStep, VerticalRunsTakeEachBatchOnce) {
-    NativeHost host(pchgFailsOverVerticalRuns(), NativeHost::Delivery::Exact);
-    ImageHandle handle = nullptr;
-    ASSERT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
-    auto& decoder = *static_cast<IffDecoder*>(handle);
-    ASSERT_EQ(decoder.prepareDecode().code(), IDP_OK);
-    std::vector<std::uint8_t> row(std::size_t(decoder.plan.rowBufferSize));
-    for (int again = 0; again < 5; ++again)
-        EXPECT_EQ(decoder.rows->produceRow(0, row.data()).code(), IDP_ERR_BAD_DATA);
-    EXPECT_EQ(decoder.rows->produceRow(40, row.data()).code(), IDP_ERR_FAIL); // not the next batch
-    IDP_CloseImage(handle);
+    struct Request {
+        std::int32_t row;
+        IdpResult answer;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<Request> requests;
+    } cases[] = {
+        {"the failed row again, then a batch not next",
+         pchgFailsOverVerticalRuns(),
+         {{0, IDP_ERR_BAD_DATA},
+          {0, IDP_ERR_BAD_DATA},
+          {0, IDP_ERR_BAD_DATA},
+          {0, IDP_ERR_BAD_DATA},
+          {0, IDP_ERR_BAD_DATA},
+          {40, IDP_ERR_FAIL}}},
+        {"an earlier batch after a later one",
+         twoBatchesOfVerticalRuns(),
+         {{0, IDP_OK}, {15, IDP_OK}, {16, IDP_OK}, {0, IDP_ERR_FAIL}, {17, IDP_OK}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeHost host(c.file, NativeHost::Delivery::Exact);
+        ImageHandle handle = nullptr;
+        ASSERT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
+        auto& decoder = *static_cast<IffDecoder*>(handle);
+        ASSERT_EQ(decoder.prepareDecode().code(), IDP_OK);
+        std::vector<std::uint8_t> row(std::size_t(decoder.decodePlan().rowBufferSize));
+        for (const Request& r : c.requests)
+            EXPECT_EQ(decoder.rowSource()->produceRow(r.row, row.data()).code(), r.answer) << r.row;
+        IDP_CloseImage(handle);
+    }
 }
 
 // A block that cannot be locked is freed, and the host is handed no handle.

@@ -8,6 +8,7 @@
 
 #include "quorvane/Exports.h"
 #include "support/GroupPictures.h"
+#include "support/LinePaletteBuilder.h"
 #include "support/NativeHost.h"
 
 namespace {
@@ -214,6 +215,32 @@ TEST(GroupMembers, AnOddMemberAndItsPadByte) {
     });
 }
 
+// The first four registers of a per-line palette, as words and as the colours they show.
+const Words kPropWords = {0x111, 0x222, 0x333, 0x444};
+const Words kOwnWords = {0x00F, 0xFF0, 0x0F0, 0xF00};
+const Colours kOwnColours = {0x0000FF, 0xFFFF00, 0x00FF00, 0xFF0000};
+
+// A palette of sixteen registers for every row, the first four given.
+std::vector<Words> everyRow(Words first) {
+    first.resize(16, 0);
+    return std::vector<Words>(std::size_t(kHeight), first);
+}
+
+// A PCHG that sets the first four registers at line 0.
+Bytes pchgOf(const Words& colours) {
+    std::vector<PchgChange> changes;
+    for (unsigned r = 0; r < colours.size(); ++r)
+        changes.push_back({r, colours[r]});
+    return pchg(0, kHeight, {{0, changes}}, false, false);
+}
+
+// A LIST whose PROP gives the map and one per-line palette and whose FORM has its own.
+Bytes ownLinePalette(Bytes (*chunkOf)(const Words&)) {
+    return group("LIST", "ILBM",
+                 {group("PROP", "ILBM", {kBmhd, map(kMap), chunkOf(kPropWords)}),
+                  form("ILBM", {chunkOf(kOwnWords), kBody})});
+}
+
 TEST(ListProps, DefaultsByScope) {
     const Bytes prop = group("PROP", "ILBM", {kBmhd, map(kMap)});
     const Bytes bodyOnly = form("ILBM", {kBody});
@@ -249,6 +276,11 @@ TEST(ListProps, DefaultsByScope) {
         {"no BMHD anywhere",
          group("LIST", "ILBM", {group("PROP", "ILBM", {map(kMap)}), bodyOnly}),
          {}},
+        {"the FORM's own CTBL wins",
+         ownLinePalette([](const Words& w) { return ctbl(everyRow(w)); }), through(kOwnColours)},
+        {"the FORM's own SHAM wins",
+         ownLinePalette([](const Words& w) { return sham(everyRow(w)); }), through(kOwnColours)},
+        {"the FORM's own PCHG wins", ownLinePalette(pchgOf), through(kOwnColours)},
     });
 }
 
@@ -372,12 +404,27 @@ TEST(LateRast, FoundAfterThePixelData) {
     for (std::size_t i = 0; i < 2 * kWidth; ++i)
         shown.push_back((i < kWidth ? row0 : row1)[groups::ramp(kWidth, kHeight, kPlanes)[i]]);
     const Bytes early = form("ILBM", {kBmhd, map(kMap), rows, kBody});
+    Bytes oddRows(kBody.begin() + 8, kBody.end());
+    oddRows.push_back(0); // a byte past the rows, so the BODY has a pad byte
+    const Bytes oddBody = chunk("BODY", oddRows);
+    Bytes cutAfterBody = kPicture;
+    cutAfterBody[7] = std::uint8_t(cutAfterBody[7] + 64); // room for a RAST the file lacks
+    Bytes cutInChunk = cat({kPicture, rawChunk("ANNO", 100, Bytes(12, 'a'))});
+    cutInChunk[7] = std::uint8_t(cutInChunk[7] + 124); // the ANNO and a chunk after it
     expectCases({
         {"before the BODY", early, shown},
         {"after the BODY", form("ILBM", {kBmhd, map(kMap), kBody, rows}), shown},
         {"after another chunk", form("ILBM", {kBmhd, map(kMap), kBody, groups::oddAnno(), rows}),
          shown},
         {"after the FORM", cat({kPicture, rows}), shown},
+        {"after an odd BODY's pad byte", form("ILBM", {kBmhd, map(kMap), oddBody, rows}), shown},
+        {"after an odd FORM's pad byte",
+         cat({around("FORM", "ILBM", {kBmhd, map(kMap), kBody, groups::oddAnno(false)}),
+              {0},
+              rows}),
+         shown},
+        {"a file cut after the BODY, its FORM promising more", cutAfterBody, through(kMap)},
+        {"a file cut inside a chunk after the BODY", cutInChunk, through(kMap)},
         {"after the BODY, ByteRun1",
          form("ILBM", {bmhd(kWidth, kHeight, kPlanes, 0, 1), map(kMap),
                        groups::rampBody(kWidth, kHeight, kPlanes, true), rows}),

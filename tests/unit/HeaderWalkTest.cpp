@@ -211,24 +211,24 @@ TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
         const Result walked = decoder.GetImageInfo(&info);
         const IdpResult answer = walked.code();
         ASSERT_EQ(answer, c.answer);
-        EXPECT_EQ(decoder.headerRead, answer == IDP_OK);
+        EXPECT_EQ(decoder.described(), answer == IDP_OK);
         if (answer != IDP_OK) {
             EXPECT_FALSE(reasonOf(walked).empty());
             if (const auto reason = kRefusalReasons.find(c.name); reason != kRefusalReasons.end())
                 EXPECT_EQ(reasonOf(walked), reason->second);
             continue;
         }
-        EXPECT_EQ(decoder.header.info.colorKind, c.colorKind);
-        EXPECT_EQ(decoder.header.info.width, c.width);
-        EXPECT_EQ(decoder.header.info.height, c.height);
-        EXPECT_EQ(decoder.header.info.bitsPerSample, c.bits);
-        EXPECT_EQ(decoder.header.info.samplesPerPixel, c.samples);
-        EXPECT_EQ(decoder.header.bitmap.bodyPlanes, c.bodyPlanes);
-        EXPECT_EQ(std::int32_t(decoder.header.bitmap.ham), c.hamMode);
-        EXPECT_EQ(decoder.header.cmapCount, c.cmapCount);
-        EXPECT_EQ(decoder.header.type == GroupType::Pbm, c.isChunky == 1);
+        EXPECT_EQ(decoder.description().info.colorKind, c.colorKind);
+        EXPECT_EQ(decoder.description().info.width, c.width);
+        EXPECT_EQ(decoder.description().info.height, c.height);
+        EXPECT_EQ(decoder.description().info.bitsPerSample, c.bits);
+        EXPECT_EQ(decoder.description().info.samplesPerPixel, c.samples);
+        EXPECT_EQ(decoder.description().bitmap.bodyPlanes, c.bodyPlanes);
+        EXPECT_EQ(std::int32_t(decoder.description().bitmap.ham), c.hamMode);
+        EXPECT_EQ(decoder.description().cmapCount, c.cmapCount);
+        EXPECT_EQ(decoder.description().type == GroupType::Pbm, c.isChunky == 1);
         const std::int64_t end = c.endOffset >= 0 ? c.endOffset : bodyDataStart(c.file);
-        EXPECT_EQ(std::int64_t(decoder.window.readOffset()), end);
+        EXPECT_EQ(std::int64_t(decoder.readOffset()), end);
         EXPECT_EQ(info.formatTag, 0x00464649u);
         EXPECT_EQ(info.width, c.width);
         EXPECT_EQ(info.pageCount, 1);
@@ -265,7 +265,7 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     IffDecoder decoder(host.source);
     ImageInfo info{};
     ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
-    EXPECT_EQ(decoder.window.readOffset(), 12u + 8 + 22 + 8);
+    EXPECT_EQ(decoder.readOffset(), 12u + 8 + 22 + 8);
 
     // A CAMG shorter than its mode word holds none: the bytes after it are no part of it.
     const Bytes emptyCamg = form("ILBM", {bmhd(6, 1, 6), rawChunk("CAMG", 2, {0, 0x80}),
@@ -273,9 +273,9 @@ TEST(HeaderWalkChunks, OddSizesAndShortModeWords) {
     NativeHost camgHost(emptyCamg, NativeHost::Delivery::Exact);
     IffDecoder camgDecoder(camgHost.source);
     ASSERT_EQ(camgDecoder.GetImageInfo(&info).code(), IDP_OK);
-    EXPECT_FALSE(camgDecoder.header.bitmap.modeFound);
-    EXPECT_EQ(camgDecoder.header.bitmap.viewMode.word, 0u);
-    EXPECT_EQ(camgDecoder.window.readOffset(), 12u + 28 + 10 + 8);
+    EXPECT_FALSE(camgDecoder.description().bitmap.modeFound);
+    EXPECT_EQ(camgDecoder.description().bitmap.viewMode.word, 0u);
+    EXPECT_EQ(camgDecoder.readOffset(), 12u + 28 + 10 + 8);
 }
 
 // In a CIMG every chunk is padded to 4 bytes: after an AUTH of 5 bytes the next chunk starts 8
@@ -290,14 +290,14 @@ TEST(HeaderWalkChunks, MayaChunksArePaddedToFourBytes) {
     ImageInfo info{};
     ASSERT_EQ(decoder.GetImageInfo(&info).code(), IDP_OK);
     const std::uint32_t tbmp = 12 + 40 + 16;
-    EXPECT_EQ(decoder.window.readOffset(), tbmp + 12);
-    EXPECT_EQ(decoder.header.pixelDataOffset, tbmp + 12);
-    EXPECT_EQ(decoder.header.pixelData.offset, tbmp + 8);
-    EXPECT_TRUE(decoder.header.pixelGroup);
-    EXPECT_EQ(decoder.header.tiles.flags, maya::kRgb | maya::kAlpha);
-    EXPECT_EQ(decoder.header.tiles.sampleBytes, 2);
-    EXPECT_EQ(decoder.header.tiles.count, 3u);
-    EXPECT_EQ(decoder.header.info.colorKind, 0);
+    EXPECT_EQ(decoder.readOffset(), tbmp + 12);
+    EXPECT_EQ(decoder.description().pixelDataOffset, tbmp + 12);
+    EXPECT_EQ(decoder.description().pixelData.offset, tbmp + 8);
+    EXPECT_TRUE(decoder.description().pixelGroup);
+    EXPECT_EQ(decoder.description().tiles.flags, maya::kRgb | maya::kAlpha);
+    EXPECT_EQ(decoder.description().tiles.sampleBytes, 2);
+    EXPECT_EQ(decoder.description().tiles.count, 3u);
+    EXPECT_EQ(decoder.description().info.colorKind, 0);
 }
 
 TEST(HeaderWalkPages, OnlyPageZeroIsDescribed) {
@@ -310,7 +310,7 @@ TEST(HeaderWalkPages, OnlyPageZeroIsDescribed) {
     EXPECT_EQ(decoder.GetPageInfo(1, &page).code(), IDP_ERR_NO_PAGE);
     EXPECT_EQ(page.width, 0x5A5A5A5A);
     ASSERT_EQ(decoder.GetPageInfo(0, &page).code(), IDP_OK);
-    EXPECT_EQ(std::memcmp(&page, &decoder.header.info, sizeof page), 0);
+    EXPECT_EQ(std::memcmp(&page, &decoder.description().info, sizeof page), 0);
     EXPECT_EQ(page.reserved24, 0);
 }
 

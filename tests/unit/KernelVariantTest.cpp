@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kinds/bitplanes/KernelVariants.h"
+#include "kinds/planes/KernelVariants.h"
 #include "support/IffBuilder.h"
 #include "support/PerBitReference.h"
 #include "unit/EachVariant.h"

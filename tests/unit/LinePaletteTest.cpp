@@ -177,7 +177,7 @@ TEST(LinePalette, TheWalkPicksOneChunkAndDescribesColour) {
         NativeHost host(c.file);
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
-        const PictureHeader& header = image.decoder->header;
+        const PictureHeader& header = image.decoder->description();
         EXPECT_EQ(header.linePalettes.used, c.used);
         PageInfo page{};
         ASSERT_EQ(IDP_GetPageInfo(image.handle, 0, &page), IDP_OK);
@@ -395,9 +395,9 @@ TEST(LinePalette, DamagedChunksAnswerBadDataAtTheRowThatNeedsThem) {
         NativeHost host(file, NativeHost::Delivery::Exact);
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
-        ASSERT_EQ(image.decoder->header.linePalettes.used, LinePaletteKind::Pchg);
+        ASSERT_EQ(image.decoder->description().linePalettes.used, LinePaletteKind::Pchg);
         EXPECT_EQ(decodePage(image.handle).answer, c.answer);
-        EXPECT_EQ(image.decoder->nextRow, c.rowsBefore);
+        EXPECT_EQ(image.decoder->rowsDone(), c.rowsBefore);
         const Decoded steps = decodeSteps(image.handle);
         EXPECT_EQ(steps.answer, c.answer);
         EXPECT_EQ(int(steps.rows.size()), c.rowsBefore);

@@ -133,8 +133,8 @@ TEST(MayaTiles, DescribedByTheTbhdAndDecodedAsTrueColour) {
     EXPECT_EQ(start.bitsPerPixel, 24);
     EXPECT_EQ(start.paletteCount, 0);
     const auto* decoder = static_cast<const IffDecoder*>(handle);
-    EXPECT_EQ(decoder->plan.stride, 32);
-    EXPECT_EQ(decoder->plan.blockBytes, 40 + 3 * 32);
+    EXPECT_EQ(decoder->decodePlan().stride, 32);
+    EXPECT_EQ(decoder->decodePlan().blockBytes, 40 + 3 * 32);
     IDP_CloseImage(handle);
 }
 

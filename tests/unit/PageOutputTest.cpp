@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "decode/DecodePlan.h"
-#include "decode/Palette.h"
 #include "handle/IffDecoder.h"
 #include "kinds/KindTable.h"
+#include "kinds/bitplanes/ColourTable.h"
 #include "quorvane/Exports.h"
 #include "support/NativeHost.h"
 #include "unit/DecodeFixtures.h"
@@ -95,11 +95,11 @@ TEST(DecodeSetup, GeometryOfEachKindOfPicture) {
         // The plan comes from the description alone: the host is not asked for anything.
         const std::size_t callsBefore = host.calls.size();
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->header, plan).code(), c.answer);
+        ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), c.answer);
         EXPECT_EQ(host.calls.size(), callsBefore);
         if (c.answer != IDP_OK) {
             EXPECT_EQ(image.decoder->prepareDecode().code(), c.answer);
-            EXPECT_EQ(image.decoder->rows, nullptr);
+            EXPECT_EQ(image.decoder->rowSource(), nullptr);
             continue;
         }
         EXPECT_EQ(plan.output.bitsPerSample, c.bits);
@@ -120,7 +120,8 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
     ASSERT_EQ(image.decoder->prepareDecode().code(), IDP_OK);
     std::uint8_t table[1024];
     std::memset(table, 0xEE, sizeof table);
-    ASSERT_EQ(buildPalette(image.decoder->header, image.decoder->plan, table).code(), IDP_OK);
+    ASSERT_EQ(buildPalette(image.decoder->description(), image.decoder->decodePlan(), table).code(),
+              IDP_OK);
     EXPECT_EQ(Bytes(table, table + 17),
               (Bytes{0x00, 0x81, 0xFF, 0, 3, 2, 1, 0, 0x00, 0x40, 0x7F, 0, 1, 1, 0, 0, 0xEE}));
 
@@ -129,14 +130,16 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
     Opened rgb(rgbHost);
     ASSERT_EQ(rgb.decoder->prepareDecode().code(), IDP_OK);
     std::memset(table, 0xEE, sizeof table);
-    EXPECT_EQ(buildPalette(rgb.decoder->header, rgb.decoder->plan, table).code(), IDP_ERR_FAIL);
+    EXPECT_EQ(buildPalette(rgb.decoder->description(), rgb.decoder->decodePlan(), table).code(),
+              IDP_ERR_FAIL);
     EXPECT_EQ(table[0], 0xEE);
 
     // An indexed one gets the grey ramp of 2^planes entries.
     NativeHost greyHost(form("ILBM", {bmhd(4, 1, 2), chunk("BODY", Bytes(2))}));
     Opened grey(greyHost);
     ASSERT_EQ(grey.decoder->prepareDecode().code(), IDP_OK);
-    ASSERT_EQ(buildPalette(grey.decoder->header, grey.decoder->plan, table).code(), IDP_OK);
+    ASSERT_EQ(buildPalette(grey.decoder->description(), grey.decoder->decodePlan(), table).code(),
+              IDP_OK);
     EXPECT_EQ(Bytes(table, table + 16),
               (Bytes{0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0}));
 }
@@ -254,7 +257,7 @@ TEST(PageOutput, LayoutOfTheBlock) {
     Opened image(host);
     const PageResult page = decodePage(image.handle);
     ASSERT_EQ(page.answer, IDP_OK);
-    EXPECT_EQ(image.decoder->plan.blockBytes, 140);
+    EXPECT_EQ(image.decoder->decodePlan().blockBytes, 140);
     ASSERT_EQ(page.block.size(), 140u);
     const Bytes header(page.block.begin(), page.block.begin() + 40);
     EXPECT_EQ(header, (Bytes{40, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 1,  0, 8, 0, 0, 0, 0, 0,
@@ -291,7 +294,7 @@ TEST(PageOutput, ProgressBeforeEveryRowAndCancel) {
     const PageResult cancelled = decodePage(image.handle, &first);
     EXPECT_EQ(cancelled.answer, IDP_ERR_ABORTED);
     EXPECT_EQ(first.calls.size(), 1u);
-    EXPECT_EQ(image.decoder->nextRow, 0);
+    EXPECT_EQ(image.decoder->rowsDone(), 0);
     EXPECT_EQ(le32(&cancelled.block[32]), 2u);
     EXPECT_EQ(cancelled.block[40 + 4 + 2], 254); // the colour table is written
     for (std::size_t i = 48; i < cancelled.block.size(); ++i)
@@ -299,7 +302,7 @@ TEST(PageOutput, ProgressBeforeEveryRowAndCancel) {
 
     Progress second{{}, 1};
     EXPECT_EQ(decodePage(image.handle, &second).answer, IDP_ERR_ABORTED);
-    EXPECT_EQ(image.decoder->nextRow, 1);
+    EXPECT_EQ(image.decoder->rowsDone(), 1);
 }
 
 TEST(PageOutput, HeightZeroAndStepsOutOfOrder) {
@@ -313,7 +316,7 @@ TEST(PageOutput, HeightZeroAndStepsOutOfOrder) {
     EXPECT_EQ(page.answer, IDP_ERR_FAIL);
     EXPECT_TRUE(never.calls.empty());
     EXPECT_EQ(page.block.size(), 40u + 16);
-    EXPECT_EQ(image.decoder->plan.blockBytes, 56);
+    EXPECT_EQ(image.decoder->decodePlan().blockBytes, 56);
     EXPECT_EQ(IDP_PageDecodeStop(image.handle), IDP_OK);
 }
 
@@ -343,7 +346,7 @@ TEST(PageOutput, DamagedRowsAnswerTheirCodeAndKeepTheRowsBefore) {
     Opened image(host);
     const PageResult page = decodePage(image.handle);
     EXPECT_EQ(page.answer, IDP_ERR_READ);
-    EXPECT_EQ(image.decoder->nextRow, 3);
+    EXPECT_EQ(image.decoder->rowsDone(), 3);
     const auto rows = rowsOf(page.block, 4);
     EXPECT_EQ(rows[2], (Bytes{3, 3, 3, 3, 3, 3, 3, 3}));
     EXPECT_EQ(rows[3], Bytes(8, 0));
@@ -402,8 +405,9 @@ TEST(PageOutput, BlockWrittenOnceEqualsTheClearedOne) {
         if (image.answer != IDP_OK)
             continue;
         IdpResult cleared = IDP_OK, once = IDP_OK;
-        const Bytes reference = wholeBlock(image.handle, image.decoder->plan, true, cleared);
-        const Bytes written = wholeBlock(image.handle, image.decoder->plan, false, once);
+        const Bytes reference =
+            wholeBlock(image.handle, image.decoder->decodePlan(), true, cleared);
+        const Bytes written = wholeBlock(image.handle, image.decoder->decodePlan(), false, once);
         EXPECT_EQ(once, cleared);
         EXPECT_EQ(written, reference);
     }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "kinds/bitplanes/PixelKernels.h"
+#include "kinds/planes/PixelKernels.h"
 #include "support/IffBuilder.h"
 #include "support/PerBitReference.h"
 

@@ -132,7 +132,7 @@ TEST(ResourceLimits, ClaimsTheFileCannotHoldCostNothing) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
+        ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
         EXPECT_GT(plan.blockBytes, 256 << 20) << "not a huge claim";
 
         const std::size_t calls = host.calls.size();
@@ -202,7 +202,7 @@ TEST(ResourceLimits, TheDensestRowsDecodeAndOneByteLessIsRefused) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
             EXPECT_EQ(plan.leastInputBytes, std::int64_t(body.size()));
             EXPECT_LE(plan.blockBytes, kBlockPerInputByte * plan.leastInputBytes + kHeaderAndTable);
 
@@ -282,7 +282,7 @@ TEST(ResourceLimits, TheDensestDataOfOtherKindsDecodesAndOneByteLessIsRefused) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
             EXPECT_EQ(plan.leastInputBytes, std::int64_t(c.data.size()));
 
             const std::uint32_t attempts = globalMemoryBooks().attempts;
@@ -306,9 +306,9 @@ TEST(ResourceLimits, TheDensestZlibDataDecodes) {
     Opened image(host);
     ASSERT_EQ(image.answer, IDP_OK);
     DecodePlan plan;
-    ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
+    ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
     const std::int64_t held =
-        std::int64_t(file.size()) - std::int64_t(image.decoder->header.pixelDataOffset);
+        std::int64_t(file.size()) - std::int64_t(image.decoder->description().pixelDataOffset);
     EXPECT_LE(plan.leastInputBytes, held);
     EXPECT_GT(plan.leastInputBytes, held * 9 / 10) << "the bound is far from zlib's densest";
     DecodeParams params{};
@@ -338,7 +338,7 @@ TEST(ResourceLimits, ADecodeHoldsItsBlockAndOneRowOfWork) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
+        ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
         const std::int64_t room = std::max(plan.stride, plan.bodyRowBytes);
         EXPECT_EQ(plan.blockBytes, room * p.height + 4 * plan.paletteCount + 40);
         EXPECT_LE(plan.workBufferSize, std::max(plan.bodyRowBytes, p.width)) << "one row of work";
@@ -392,7 +392,7 @@ TEST(ResourceLimits, TheLargestBlockIsTwoGibibytesLessOne) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        const Result planned = planDecode(image.decoder->header, plan);
+        const Result planned = planDecode(image.decoder->description(), plan);
         ASSERT_EQ(planned.code(), c.planned);
         EXPECT_EQ(reasonOf(planned), c.reason);
         if (c.planned == IDP_OK)
@@ -432,7 +432,7 @@ TEST(ResourceLimits, EveryBlockIsBackedByItsInput) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->header, plan).code(), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
             const std::int64_t pixels = plan.blockBytes - 40 - 4 * plan.paletteCount;
             ASSERT_LE(pixels, kBlockPerInputByte * plan.leastInputBytes);
             ASSERT_EQ(plan.leastInputBytes == 0, width == 0);

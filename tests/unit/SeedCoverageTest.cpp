@@ -30,7 +30,7 @@ TEST(SeedCoverage, EveryPixelKindHasSeedsThatDecode) {
         DecodeParams params{};
         PageBitmap bitmap{};
         if (IDP_PageDecode(handle, &params, &bitmap) == IDP_OK)
-            ++decoded[static_cast<IffDecoder*>(handle)->plan.kind];
+            ++decoded[static_cast<IffDecoder*>(handle)->decodePlan().kind];
         GlobalFree(bitmap.dibHandle);
         IDP_CloseImage(handle);
     }

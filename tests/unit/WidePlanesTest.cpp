@@ -3,7 +3,7 @@
 // storage too, the scaling to 8 bits, and the DCOL chunks and plane counts that are refused.
 #include <gtest/gtest.h>
 
-#include "kinds/bitplanes/DeepPlaneKernels.h"
+#include "kinds/planes/DeepPlaneKernels.h"
 #include "support/WidePlanePictures.h"
 #include "unit/TrueColourDecode.h"
 

@@ -5,6 +5,7 @@
 
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/bitplanes/Bitplanes.h"
 #include "kinds/bitplanes/PlaneAlpha.h"
 
@@ -52,9 +53,7 @@ class AcbmRows final : public RowSource {
     PlaneConverter converter_;
 };
 
-bool matches(const PictureHeader& header) {
-    return header.type == GroupType::Acbm && !header.tiles.described;
-}
+bool matches(const PictureHeader& header) { return header.type == GroupType::Acbm; }
 
 // The compression byte is not read: ABIT has no compressed form (a file that flags ByteRun1
 // still stores its planes whole).

@@ -1,19 +1,16 @@
 #include "kinds/bitplanes/BitmapChunks.h"
 
 #include "iff/ByteOrder.h"
-#include "kinds/bitplanes/LinePaletteChunks.h"
 #include "kinds/bitplanes/WidePlanes.h"
 
 namespace {
 
-// ByteRun1 for every bitmap picture; vertical runs (VDAT chunks in the BODY) only in ILBM; the
-// run records of RGBN and RGB8 in their own groups only.
-bool knownCompression(GroupType type, int compression) {
-    if (compression == 4)
-        return type == GroupType::Rgbn || type == GroupType::Rgb8;
+// ByteRun1 for every bitmap picture; vertical runs (VDAT chunks in the BODY) only in ILBM; a
+// coding of the group's own family where its BMHD reader names one.
+bool knownCompression(const PictureHeader& header, int compression) {
     if (compression == 2)
-        return type == GroupType::Ilbm;
-    return compression <= 1;
+        return header.type == GroupType::Ilbm;
+    return compression <= 1 || compression == header.bitmap.familyCompression;
 }
 
 // Red, green and blue, and alpha after them, in 8 or 16 planes each.
@@ -38,7 +35,7 @@ Result readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) 
     const int planes = bmhd[8];
     const int masking = bmhd[9];
     const int compression = bmhd[10];
-    if (!knownCompression(header.type, compression))
+    if (!knownCompression(header, compression))
         return {IDP_ERR_BAD_DATA, "BMHD gives compression %d, which this kind of picture has not",
                 compression};
     if (masking > 3)
@@ -172,24 +169,15 @@ Result describeBitmap(PictureHeader& header) {
     inferViewMode(header);
     QV_TRY(describeHam(header));
     describeWidePlanes(header);
-    chooseLinePalette(header);
-    return kOk;
-}
-
-Result describeRunRecords(PictureHeader& header) {
-    PageInfo& info = header.info;
-    info.colorKind = IDP_COLOR_RGB;
-    info.bitsPerSample = 8;
-    info.samplesPerPixel = 3;
-    chooseLinePalette(header);
     return kOk;
 }
 
 namespace {
 
 constexpr ChunkHandler kHandlers[] = {
-    {"BMHD", readBmhd, true},  {"CMAP", readCmap, false}, {"CAMG", readCamg, false},
-    {"DCOL", readDcol, false}, {"CMYK", readCmyk, false},
+    {"BMHD", familyReader<readBmhd>, true},  {"CMAP", familyReader<readCmap>, false},
+    {"CAMG", familyReader<readCamg>, false}, {"DCOL", familyReader<readDcol>, false},
+    {"CMYK", familyReader<readCmyk>, false},
 };
 
 } // namespace

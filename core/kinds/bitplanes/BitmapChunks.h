@@ -3,6 +3,7 @@
 #pragma once
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 Result readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 Result readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk);
@@ -12,12 +13,8 @@ Result readCmyk(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 
 // A CMYK map serves a picture without a CMAP, and a picture without a mode word may be
 // Extra-Half-Brite or HAM by its planes and map. A HAM picture is described as 4-bit RGB, whatever
-// its planes; then the rows' own palettes are chosen. 24 planes with the HAM bit are taken as HAM8;
-// 32, 48 or 64 with it are refused.
+// its planes. 24 planes with the HAM bit are taken as HAM8; 32, 48 or 64 with it are refused.
 Result describeBitmap(PictureHeader& header);
-// RGBN and RGB8 keep their colours in run records, 4 or 8 bits a component whatever the BMHD's
-// plane count says; both give 8-bit RGB.
-Result describeRunRecords(PictureHeader& header);
 
 // BMHD, CMAP, CAMG and CMYK, for the walk.
 extern const ChunkHandlers kBitmapChunks;

@@ -1,10 +1,10 @@
 #include "kinds/bitplanes/Bitplanes.h"
 
-#include "decode/Palette.h"
-#include "kinds/bitplanes/DeepPlaneKernels.h"
-#include "kinds/bitplanes/HamOddKernels.h"
-#include "kinds/bitplanes/IndexedColour.h"
-#include "kinds/bitplanes/PixelKernels.h"
+#include "kinds/bitplanes/ColourTable.h"
+#include "kinds/linepalette/IndexedColour.h"
+#include "kinds/planes/DeepPlaneKernels.h"
+#include "kinds/planes/HamOddKernels.h"
+#include "kinds/planes/PixelKernels.h"
 #include "simd/CopyBytes.h"
 
 namespace {

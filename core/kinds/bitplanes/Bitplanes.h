@@ -7,8 +7,8 @@
 
 #include "decode/DecodePlan.h"
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
-#include "kinds/bitplanes/LinePalette.h"
+#include "kinds/PictureHeader.h"
+#include "kinds/linepalette/LinePalette.h"
 
 // What every picture described by a bitmap header needs: a size that is not negative and at
 // least one colour plane.

@@ -7,6 +7,7 @@
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/bitplanes/Bitplanes.h"
 #include "kinds/bitplanes/PlaneAlpha.h"
 
@@ -69,7 +70,7 @@ class IlbmRows final : public RowSource {
 // ILBM bodies of plain or ByteRun1 rows (and a CIMG group described by a bitmap header alone).
 bool matches(const PictureHeader& header) {
     const bool rowGroup = header.type == GroupType::Ilbm || header.type == GroupType::Cimg;
-    return rowGroup && header.bitmap.compression <= 1 && !header.tiles.described;
+    return rowGroup && header.bitmap.compression <= 1;
 }
 
 Result plan(const PictureHeader& header, DecodePlan& plan) {

@@ -8,11 +8,12 @@
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "decode/StoredRows.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/bitplanes/Bitplanes.h"
-#include "kinds/bitplanes/IndexedColour.h"
-#include "kinds/bitplanes/LinePalette.h"
-#include "kinds/bitplanes/PixelKernels.h"
 #include "kinds/bitplanes/PlaneAlpha.h"
+#include "kinds/linepalette/IndexedColour.h"
+#include "kinds/linepalette/LinePalette.h"
+#include "kinds/planes/PixelKernels.h"
 
 namespace {
 
@@ -77,9 +78,7 @@ class PbmRows final : public RowSource {
     LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
 };
 
-bool matches(const PictureHeader& header) {
-    return header.type == GroupType::Pbm && !header.tiles.described;
-}
+bool matches(const PictureHeader& header) { return header.type == GroupType::Pbm; }
 
 Result plan(const PictureHeader& header, DecodePlan& plan) {
     QV_TRY(checkBitmapHeader(header));

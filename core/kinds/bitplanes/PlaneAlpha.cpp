@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "kinds/bitplanes/Bitplanes.h"
-#include "kinds/bitplanes/DeepPlaneKernels.h"
-#include "kinds/bitplanes/PixelKernels.h"
+#include "kinds/planes/DeepPlaneKernels.h"
+#include "kinds/planes/PixelKernels.h"
 
 namespace {
 

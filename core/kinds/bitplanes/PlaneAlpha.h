@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "decode/DecodePlan.h"
-#include "iff/PictureHeader.h"
+#include "kinds/PictureHeader.h"
 
 // The alpha kind of a bitplane picture whose source keeps the first `planesHeld` planes of the
 // row it converted last: what lies beyond them (a mask plane a source does not read) adds none.

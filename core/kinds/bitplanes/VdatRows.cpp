@@ -12,6 +12,7 @@
 #include "decode/RowSource.h"
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/bitplanes/Bitplanes.h"
 #include "kinds/bitplanes/PlaneAlpha.h"
 
@@ -252,8 +253,7 @@ class VdatRows final : public RowSource {
 };
 
 bool matches(const PictureHeader& header) {
-    return header.type == GroupType::Ilbm && header.bitmap.compression == 2 &&
-           !header.tiles.described;
+    return header.type == GroupType::Ilbm && header.bitmap.compression == 2;
 }
 
 // The fewest BODY bytes that can fill `planes` planes of `words` words: per plane a VDAT

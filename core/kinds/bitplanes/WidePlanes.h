@@ -4,6 +4,7 @@
 #pragma once
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 // DCOL: bits of red, green and blue, one byte each (a fourth, padding, is not read).
 Result readDcol(InputWindow& window, PictureHeader& header, const Chunk& chunk);

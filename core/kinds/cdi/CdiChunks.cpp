@@ -92,9 +92,9 @@ Result readYuvs(InputWindow& window, PictureHeader& header, const Chunk& chunk) 
 namespace {
 
 constexpr ChunkHandler kHandlers[] = {
-    {"IHDR", readIhdr, true},
-    {"PLTE", readPlte, false},
-    {"YUVS", readYuvs, false},
+    {"IHDR", familyReader<readIhdr>, true},
+    {"PLTE", familyReader<readPlte>, false},
+    {"YUVS", familyReader<readYuvs>, false},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 namespace cdi {
 constexpr std::int32_t kRgb888 = 1;

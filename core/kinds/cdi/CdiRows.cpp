@@ -8,6 +8,7 @@
 #include "decode/StoredRows.h"
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/cdi/CdiChunks.h"
 #include "simd/Simd128.h"
 

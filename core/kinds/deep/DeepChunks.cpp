@@ -78,10 +78,10 @@ Result describeDeep(PictureHeader& header) {
 namespace {
 
 constexpr ChunkHandler kHandlers[] = {
-    {"DGBL", readDgbl, true},
-    {"DPEL", readDpel, false},
-    {"DLOC", readDloc, false},
-    {"TVDC", readTvdc, false},
+    {"DGBL", familyReader<readDgbl>, true},
+    {"DPEL", familyReader<readDpel>, false},
+    {"DLOC", familyReader<readDloc>, false},
+    {"TVDC", familyReader<readTvdc>, false},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 Result readDgbl(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 Result readDpel(InputWindow& window, PictureHeader& header, const Chunk& chunk);

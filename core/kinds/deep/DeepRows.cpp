@@ -11,6 +11,7 @@
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
 #include "iff/ChunkStream.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/deep/CmykPixels.h"
 #include "kinds/deep/DeltaNibbles.h"
 #include "kinds/truecolour/RgbPixels.h"

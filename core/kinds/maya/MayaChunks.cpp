@@ -33,7 +33,7 @@ Result readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) 
 
 namespace {
 
-constexpr ChunkHandler kHandlers[] = {{"TBHD", readTbhd, true}};
+constexpr ChunkHandler kHandlers[] = {{"TBHD", familyReader<readTbhd>, true}};
 
 } // namespace
 

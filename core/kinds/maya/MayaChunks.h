@@ -2,6 +2,7 @@
 #pragma once
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 // TBHD's compression values: raw tiles and run-length are read; QRL and QR4 are known, not read.
 constexpr std::int32_t kQrlTiles = 2;

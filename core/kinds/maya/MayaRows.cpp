@@ -13,6 +13,7 @@
 #include "decode/Samples.h"
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/maya/MayaChunks.h"
 #include "kinds/maya/TileKernels.h"
 

@@ -8,12 +8,12 @@
 #include "decode/RowSource.h"
 #include "iff/ByteOrder.h"
 #include "iff/ChunkStream.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/rgbn/BgrRuns.h"
+#include "kinds/rgbn/RunRecordChunks.h"
 #include "kinds/truecolour/RgbPixels.h"
 
 namespace {
-
-constexpr std::int32_t kRunRecords = 4;
 
 class RgbnRows final : public RowSource {
   public:
@@ -174,7 +174,7 @@ bool matches(const PictureHeader& header) {
 }
 
 Result plan(const PictureHeader& header, DecodePlan& plan) {
-    if (header.bitmap.compression != kRunRecords || header.tiles.described)
+    if (header.bitmap.compression != kRunRecords)
         return {IDP_ERR_UNSUPPORTED, "RGBN and RGB8 pixels other than run records are not read"};
     QV_TRY(planRgbPage(header, plan));
     // At their densest, records of 65535 pixels: a colour, a byte of 0 and a 16-bit count.

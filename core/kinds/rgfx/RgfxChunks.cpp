@@ -73,7 +73,8 @@ Result readRcol(InputWindow& window, PictureHeader& header, const Chunk& chunk) 
 
 namespace {
 
-constexpr ChunkHandler kHandlers[] = {{"RGHD", readRghd, true}, {"RCOL", readRcol, false}};
+constexpr ChunkHandler kHandlers[] = {{"RGHD", familyReader<readRghd>, true},
+                                      {"RCOL", familyReader<readRcol>, false}};
 
 } // namespace
 

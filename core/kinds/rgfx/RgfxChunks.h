@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 // Pixel types of RGHD's bitmapType, the two alpha flags removed.
 namespace rgfx {

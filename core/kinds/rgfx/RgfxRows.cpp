@@ -14,6 +14,7 @@
 #include "decode/Samples.h"
 #include "decode/StoredRows.h"
 #include "iff/ByteOrder.h"
+#include "kinds/PictureHeader.h"
 #include "kinds/rgfx/RgfxChunks.h"
 #include "simd/Simd128.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "decode/DecodePlan.h"
-#include "iff/PictureHeader.h"
+#include "kinds/PictureHeader.h"
 #include "simd/Dispatch.h"
 
 // 8-bit RGB of the described size; IDP_ERR_BAD_DATA for a size that cannot be decoded.

@@ -1,4 +1,4 @@
-#include "kinds/bitplanes/PchgChanges.h"
+#include "kinds/linepalette/PchgChanges.h"
 
 #include "decode/Palette.h"
 #include "iff/ByteOrder.h"

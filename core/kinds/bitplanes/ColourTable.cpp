@@ -1,22 +1,11 @@
-#include "decode/Palette.h"
+#include "kinds/bitplanes/ColourTable.h"
 
 namespace {
-
-std::uint8_t greyLevel(int i, int count) {
-    return std::uint8_t(count > 1 ? i * 255 / (count - 1) : 0);
-}
 
 // As the Amiga shows it, whatever the colour map holds from entry 32 on. Maps of 32 entries or
 // fewer keep the halves appended after them.
 bool halvesOfTheFirst32(const PictureHeader& header) {
     return showsHalfBrite(header) && header.cmapCount > 32;
-}
-
-void loadColourMap(const PictureHeader& header, int count, std::uint32_t (&colours)[256]) {
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t* rgb = header.cmapData + 3 * i;
-        colours[i] = (std::uint32_t(rgb[0]) << 16) | (std::uint32_t(rgb[1]) << 8) | rgb[2];
-    }
 }
 
 // The colour map with its Extra-Half-Brite half; answers the entries written.
@@ -33,11 +22,6 @@ int loadColourTable(const PictureHeader& header, std::uint32_t (&colours)[256]) 
     for (int i = count; i < entries; ++i)
         colours[i] = halfBright(colours[i - count]);
     return entries;
-}
-
-void clearEntries(std::uint8_t* entries, std::int32_t from, std::int32_t to) {
-    for (std::int32_t i = from; i < to; ++i)
-        entries[4 * i] = entries[4 * i + 1] = entries[4 * i + 2] = entries[4 * i + 3] = 0;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "kinds/bitplanes/DeepPlaneKernels.h"
+#include "kinds/planes/DeepPlaneKernels.h"
 
 #include "decode/Samples.h"
-#include "kinds/bitplanes/PixelKernels.h"
+#include "kinds/planes/PixelKernels.h"
 
 namespace {
 

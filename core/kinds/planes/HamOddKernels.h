@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "iff/PictureHeader.h"
+#include "kinds/planes/HamMode.h"
 
 // The planes an odd HAM mode reads; 0 for every other mode.
 int oddHamPlanes(HamMode mode);

@@ -1,8 +1,8 @@
-#include "kinds/bitplanes/LinePalette.h"
+#include "kinds/linepalette/LinePalette.h"
 
-#include "decode/Palette.h"
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
+#include "kinds/bitplanes/ColourTable.h"
 
 namespace {
 

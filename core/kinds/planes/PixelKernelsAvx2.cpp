@@ -3,7 +3,7 @@
 // alone is compiled with AVX2 code generation; it is run only where the processor has AVX2.
 #include <immintrin.h>
 
-#include "kinds/bitplanes/SimdRows.h"
+#include "kinds/planes/SimdRows.h"
 
 namespace {
 namespace simd {

@@ -1,4 +1,4 @@
-#include "kinds/bitplanes/LinePaletteChunks.h"
+#include "kinds/linepalette/LinePaletteChunks.h"
 
 #include "iff/ByteOrder.h"
 
@@ -109,7 +109,7 @@ void chooseLinePalette(PictureHeader& header) {
     PageInfo& info = header.info;
     palettes.used = LinePaletteKind::None;
     const bool indexed = header.bitmap.ham == HamMode::None && info.colorKind == IDP_COLOR_INDEXED;
-    if (header.tiles.described || (header.bitmap.ham == HamMode::None && !indexed))
+    if (header.bitmap.ham == HamMode::None && !indexed)
         return;
     for (int k = 1; k < kLinePaletteKinds; ++k)
         if (usable(header, LinePaletteKind(k))) {
@@ -131,8 +131,9 @@ void chooseLinePalette(PictureHeader& header) {
 namespace {
 
 constexpr ChunkHandler kHandlers[] = {
-    {"PCHG", readPchg, false}, {"RAST", readRast, false}, {"SHAM", readSham, false},
-    {"CTBL", readCtbl, false}, {"BEAM", readBeam, false},
+    {"PCHG", familyReader<readPchg>, false}, {"RAST", familyReader<readRast>, false},
+    {"SHAM", familyReader<readSham>, false}, {"CTBL", familyReader<readCtbl>, false},
+    {"BEAM", familyReader<readBeam>, false},
 };
 
 } // namespace

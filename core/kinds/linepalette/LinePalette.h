@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "iff/InputWindow.h"
-#include "iff/PictureHeader.h"
-#include "kinds/bitplanes/PchgChanges.h"
+#include "kinds/PictureHeader.h"
+#include "kinds/linepalette/PchgChanges.h"
 
 class LinePalette {
   public:

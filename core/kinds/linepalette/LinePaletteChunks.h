@@ -3,6 +3,7 @@
 #pragma once
 
 #include "iff/HeaderWalk.h"
+#include "kinds/PictureHeader.h"
 
 // Each records where the first chunk of its kind lies; PCHG also reads its header.
 Result readPchg(InputWindow& window, PictureHeader& header, const Chunk& chunk);

@@ -1,4 +1,4 @@
-#include "kinds/bitplanes/IndexedColour.h"
+#include "kinds/linepalette/IndexedColour.h"
 
 #include <cstddef>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/Result.h"
-#include "iff/PictureHeader.h"
+#include "kinds/PictureHeader.h"
 
 // The payload as a stream of bytes: plain, or the Huffman decoding of a code.
 class PchgPayload {

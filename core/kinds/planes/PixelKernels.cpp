@@ -1,9 +1,9 @@
 // The scalar variant of the row kernels, the variants' table, and the public kernels, which run
 // the widest variant.
-#include "kinds/bitplanes/PixelKernels.h"
+#include "kinds/planes/PixelKernels.h"
 
-#include "kinds/bitplanes/KernelVariants.h"
-#include "kinds/bitplanes/PlaneSpread.h"
+#include "kinds/planes/KernelVariants.h"
+#include "kinds/planes/PlaneSpread.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kinds/bitplanes/KernelVariants.h"
+#include "kinds/planes/KernelVariants.h"
 
 namespace {
 namespace simd {

@@ -1,8 +1,8 @@
-#include "kinds/bitplanes/HamOddKernels.h"
+#include "kinds/planes/HamOddKernels.h"
 
 #include <array>
 
-#include "kinds/bitplanes/PlaneSpread.h"
+#include "kinds/planes/PlaneSpread.h"
 
 namespace {
 
