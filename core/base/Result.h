@@ -3,6 +3,7 @@
 // carrying it costs no allocation; the exports turn it into the code the host sees.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,12 +17,25 @@ class [[nodiscard]] Result {
                      std::int32_t second = 0)
         : code_(code), reason_(reason), first_(first), second_(second) {}
 
+    // A failure inside a row, whose reason names the row and the rows ("... at row %d of %d"):
+    // only page output knows them, and fills them in with atRow.
+    static constexpr Result inRow(IdpResult code, const char* reason) {
+        return Result(code, reason, kRowToCome, 0);
+    }
+    // The failure placed at row `row` (counted from 1) of `rows`, if its reason names a row.
+    constexpr Result atRow(std::int32_t row, std::int32_t rows) const {
+        return first_ == kRowToCome ? Result(code_, reason_, row, rows) : *this;
+    }
+
     constexpr bool ok() const { return code_ == IDP_OK; }
     constexpr bool failed() const { return code_ != IDP_OK; }
     constexpr IdpResult code() const { return code_; }
     constexpr const char* reasonFormat() const { return reason_; }
+    constexpr std::int32_t first() const { return first_; }
+    constexpr std::int32_t second() const { return second_; }
 
-    // The reason as text into `room` bytes, always terminated; empty for success.
+    // The reason as text into `room` bytes, cut short to fit and always terminated; empty for
+    // success.
     void describe(char* text, std::size_t room) const {
         if (room == 0)
             return;
@@ -31,6 +45,8 @@ class [[nodiscard]] Result {
     }
 
   private:
+    static constexpr std::int32_t kRowToCome = INT32_MIN;
+
     IdpResult code_ = IDP_OK;
     const char* reason_ = nullptr;
     std::int32_t first_ = 0;

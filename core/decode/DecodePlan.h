@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quorvane/ResultCodes.h"
+#include "base/Result.h"
 #include "iff/PictureCommon.h"
 
 struct PixelKind;
@@ -43,13 +43,13 @@ struct DecodePlan {
 
     // Writes the DIB colour table (RGBQUAD entries, room for 256) from the description, as the
     // kinds build it; IDP_ERR_FAIL without writing when there is nothing to write.
-    IdpResult (*colourTable)(const PictureHeader& header, const DecodePlan& plan,
-                             std::uint8_t* entries) = nullptr;
+    Result (*colourTable)(const PictureHeader& header, const DecodePlan& plan,
+                          std::uint8_t* entries) = nullptr;
 };
 
 // IDP_ERR_READ when the file is too short to hold the rows the plan claims, so that a header
 // claiming a huge picture in a small file is refused before anything is allocated for it.
-IdpResult checkInputHolds(const PictureCommon& header, const DecodePlan& plan);
+Result checkInputHolds(const PictureCommon& header, const DecodePlan& plan);
 
 // Helpers for the kinds' planning.
 
@@ -61,4 +61,4 @@ constexpr std::int64_t densestBytes(std::int64_t units, std::int64_t most, std::
 
 // Stride, row room and block size from the output and palette, each row given at least
 // `rowRoom` bytes; IDP_ERR_BAD_DATA when a size does not fit in 31 bits.
-IdpResult planPage(DecodePlan& plan, std::int64_t rowRoom);
+Result planPage(DecodePlan& plan, std::int64_t rowRoom);

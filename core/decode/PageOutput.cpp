@@ -27,17 +27,20 @@ void writeBitmapHeader(std::uint8_t* p, const PageInfo& output, std::int32_t pal
     storeLe32(p + 32, std::uint32_t(paletteCount));
 }
 
-IdpResult produceNext(RowProgress progress, std::uint8_t* destination) {
-    const IdpResult answer = progress.rows.produceRow(progress.nextRow, destination);
-    if (answer == IDP_OK)
+// A failed row's reason names it, counted from 1.
+Result produceNext(RowProgress progress, std::uint8_t* destination, std::int32_t rows) {
+    Result answer = progress.rows.produceRow(progress.nextRow, destination);
+    if (answer.ok())
         ++progress.nextRow;
+    else
+        answer = answer.atRow(progress.nextRow + 1, rows);
     return answer;
 }
 
 // The colour table: built for an indexed picture, zero for a true-colour one that reserves one.
 void writeColourTable(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* table) {
     const bool indexed = (plan.output.colorKind & IDP_COLOR_INDEXED) != 0;
-    if (!indexed || plan.colourTable(header, plan, table) != IDP_OK)
+    if (!indexed || plan.colourTable(header, plan, table).failed())
         std::memset(table, 0, 4 * std::size_t(plan.paletteCount));
 }
 
@@ -58,8 +61,8 @@ void clearRoomAfterRows(const DecodePlan& plan, std::uint8_t* pixels) {
 
 } // namespace
 
-IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProgress progress,
-                    const DecodeParams& params, PageBitmap& bitmap) {
+Result writePage(const PictureHeader& header, const DecodePlan& plan, RowProgress progress,
+                 const DecodeParams& params, PageBitmap& bitmap) {
     // A host with a progress callback may look into the block between rows and must then find
     // the rows not yet decoded zero, so its block is cleared when allocated. Without one, every
     // byte of the block is written once below: header, colour table, each row and its
@@ -70,12 +73,12 @@ IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProg
     bitmap.dibHandle = block;
     bitmap.reserved8 = 0;
     if (block == nullptr)
-        return IDP_ERR_FAIL;
+        return {IDP_ERR_FAIL, "no memory for a page bitmap of %d bytes", plan.blockBytes};
     auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
     if (base == nullptr) { // a block that cannot be written is freed, not handed over unwritten
         GlobalFree(block);
         bitmap.dibHandle = nullptr;
-        return IDP_ERR_FAIL;
+        return {IDP_ERR_FAIL, "the page bitmap's memory cannot be locked"};
     }
 
     const PageInfo& output = plan.output;
@@ -86,16 +89,17 @@ IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProg
     const std::size_t rowBytes = std::size_t(plan.pixelRowBytes);
     clearRoomAfterRows(plan, pixels);
 
-    IdpResult answer = IDP_ERR_FAIL;
+    Result answer{IDP_ERR_FAIL, "the page has no rows"};
     std::int32_t& nextRow = progress.nextRow;
     while (nextRow < output.height) {
         if (hostWatches && params.progress(params.progressUser, nextRow + 1, output.height) == 0) {
-            answer = IDP_ERR_ABORTED;
+            answer = {IDP_ERR_ABORTED, "the host cancelled the decode at row %d of %d", nextRow + 1,
+                      output.height};
             break;
         }
         std::uint8_t* row = pixels + std::size_t(output.height - nextRow - 1) * stride;
-        answer = produceNext(progress, row);
-        if (answer != IDP_OK)
+        answer = produceNext(progress, row, output.height);
+        if (answer.failed())
             break;
         std::memset(row + rowBytes, 0, stride - rowBytes);
     }
@@ -106,7 +110,9 @@ IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProg
 }
 
 void describeRows(const PictureHeader& header, const DecodePlan& plan, DecodeStartInfo& info) {
-    plan.colourTable(header, plan, info.palette);
+    // Without colours to give, the entries the plan counts (none, as planned) are zero.
+    if (plan.colourTable(header, plan, info.palette).failed())
+        std::memset(info.palette, 0, 4 * std::size_t(plan.paletteCount));
     info.paletteCount = plan.paletteCount;
     info.bitsPerPixel = plan.output.bitsPerSample * plan.output.samplesPerPixel;
     info.width = plan.output.width;
@@ -114,8 +120,8 @@ void describeRows(const PictureHeader& header, const DecodePlan& plan, DecodeSta
     info.reserved0 = 1;
 }
 
-IdpResult writeStep(const DecodePlan& plan, RowProgress progress, std::uint8_t* rowBuffer,
-                    RowBand& band) {
+Result writeStep(const DecodePlan& plan, RowProgress progress, std::uint8_t* rowBuffer,
+                 RowBand& band) {
     const std::int32_t row = progress.nextRow;
     // Filled here rather than by SetRect: a call into another DLL for every row.
     band.rowRect = IdpRect{0, row, plan.output.width, row + 1};
@@ -124,5 +130,5 @@ IdpResult writeStep(const DecodePlan& plan, RowProgress progress, std::uint8_t* 
     band.rowsTotal = plan.output.height;
     band.rowsDoneAgain = row + 1;
     band.rowsTotalAgain = plan.output.height;
-    return produceNext(progress, rowBuffer);
+    return produceNext(progress, rowBuffer, plan.output.height);
 }

@@ -15,12 +15,12 @@ struct RowProgress {
 
 // Allocates the block, hands it to the host in `bitmap`, writes the header and colour table and
 // the rows bottom-up, calling the host's progress callback before each row.
-IdpResult writePage(const PictureHeader& header, const DecodePlan& plan, RowProgress progress,
-                    const DecodeParams& params, PageBitmap& bitmap);
+Result writePage(const PictureHeader& header, const DecodePlan& plan, RowProgress progress,
+                 const DecodeParams& params, PageBitmap& bitmap);
 
 // What the host needs before the first row: size, bits per pixel and the colour table.
 void describeRows(const PictureHeader& header, const DecodePlan& plan, DecodeStartInfo& info);
 
 // Describes row `nextRow` in `band` and produces it into `rowBuffer`.
-IdpResult writeStep(const DecodePlan& plan, RowProgress progress, std::uint8_t* rowBuffer,
-                    RowBand& band);
+Result writeStep(const DecodePlan& plan, RowProgress progress, std::uint8_t* rowBuffer,
+                 RowBand& band);

@@ -143,19 +143,19 @@ const std::uint8_t* expandMiddle(const std::uint8_t* in, const std::uint8_t* inL
 
 } // namespace
 
-IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBytes,
-                        std::uint8_t* target, std::int32_t keep) {
+Result readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBytes,
+                     std::uint8_t* target, std::int32_t keep) {
     if (compressed)
         return expandByteRun1(window, rowBytes, target, keep);
     if (!window.ensureAvailable(std::uint32_t(rowBytes)))
-        return IDP_ERR_READ;
+        return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
     copyBytes(target, window.atReadPos(), std::size_t(keep));
     window.advance(std::uint32_t(rowBytes));
-    return IDP_OK;
+    return kOk;
 }
 
-IdpResult expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_t* target,
-                         std::int32_t keep) {
+Result expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_t* target,
+                      std::int32_t keep) {
     RunInput input(window);
     const std::int32_t total = rowBytes;
     std::int32_t produced = 0;
@@ -176,14 +176,15 @@ IdpResult expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_
             continue;
         }
         if (!input.ensure(1))
-            return IDP_ERR_READ;
+            return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
         const int control = static_cast<std::int8_t>(input.take());
         if (control >= 0) {
             const std::int32_t count = control + 1;
             if (count > total - produced)
-                return IDP_ERR_BAD_DATA;
+                return Result::inRow(IDP_ERR_BAD_DATA,
+                                     "a ByteRun1 literal run crosses the end of row %d of %d");
             if (!input.ensure(std::uint32_t(count)))
-                return IDP_ERR_READ;
+                return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
             if (const std::int32_t n = written(count); n > 0)
                 putLiteral(target + produced, std::size_t(keep - produced), input.at(),
                            input.granted(), std::size_t(n));
@@ -191,7 +192,7 @@ IdpResult expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_
             produced += count;
         } else if (control != -128) {
             if (!input.ensure(1))
-                return IDP_ERR_READ;
+                return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
             const std::uint8_t fill = input.take();
             const std::int32_t count =
                 1 - control < total - produced ? 1 - control : total - produced;
@@ -200,5 +201,5 @@ IdpResult expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_
             produced += count;
         }
     }
-    return IDP_OK;
+    return kOk;
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "quorvane/ResultCodes.h"
+#include "base/Result.h"
 #include "iff/InputWindow.h"
 
 // The fewest bytes `rows` stored rows of `rowBytes` bytes can take: ByteRun1 at its densest, a
@@ -16,9 +16,9 @@ constexpr std::int64_t leastStoredBytes(std::int64_t rows, std::int64_t rowBytes
 // Reads one stored row of `rowBytes` bytes at the read position into `target`, keeping its first
 // `keep` bytes and dropping the rest (a mask plane, a pad byte). Answers IDP_OK, IDP_ERR_READ, or
 // IDP_ERR_BAD_DATA for a run that crosses the row's end.
-IdpResult readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBytes,
-                        std::uint8_t* target, std::int32_t keep);
+Result readStoredRow(InputWindow& window, bool compressed, std::int32_t rowBytes,
+                     std::uint8_t* target, std::int32_t keep);
 
 // The ByteRun1 form of the same.
-IdpResult expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_t* target,
-                         std::int32_t keep);
+Result expandByteRun1(InputWindow& window, std::int32_t rowBytes, std::uint8_t* target,
+                      std::int32_t keep);

@@ -31,7 +31,7 @@ class IffDecoder final : public ImageDecoder {
 
     // Plans a decode from the description, readies its row source and rewinds to the first
     // stored row; nothing is allocated when the plan refuses the picture.
-    IdpResult prepareDecode();
+    Result prepareDecode();
 
     // The alpha extension: the picture's kind of alpha, and the alpha of the row last stepped.
     // The kind comes from the plan of the description, without a decode; a picture no kind
@@ -39,6 +39,8 @@ class IffDecoder final : public ImageDecoder {
     std::int32_t alphaKind() const override;
     IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t room) override;
     bool busy() const override { return inCall; }
+    Result lastFailure() const override { return lastFailure_; }
+    void keepFailure(const Result& failure) override { lastFailure_ = failure; }
 
     // What tests look at, read-only: the description once walked, the plan and the decode
     // under way.
@@ -50,6 +52,14 @@ class IffDecoder final : public ImageDecoder {
     std::int32_t rowsDone() const { return nextRow; }
 
   private:
+    template <typename Operation> IdpResult answered(Operation operation);
+    Result describeImage(ImageInfo& image);
+    Result describePage(std::int32_t page, PageInfo& info);
+    Result decodePage(const DecodeParams& params, PageBitmap& bitmap);
+    Result startRows(DecodeStartInfo& info);
+    Result stepRow(RowBand& band);
+    Result alphaOfRow(std::uint8_t* alpha, std::int32_t room);
+
     InputWindow window;
     PictureHeader header;
     bool headerRead = false;
@@ -59,11 +69,12 @@ class IffDecoder final : public ImageDecoder {
     HeapArray<std::uint8_t> rowBuffer; // the row each step hands the host
     std::int32_t nextRow = 0;
     bool stepsReady = false; // a row-by-row decode is under way
-    // A failed step's code: every later step of the decode answers it again without touching
+    // A failed step's answer: every later step of the decode answers it again without touching
     // the band or the row source, which stopped inside the row.
-    IdpResult stepFailure = IDP_OK;
+    Result stepFailure;
     bool rowStepped = false; // the decode's last step gave a row, whose alpha can be had
     // A call is under way: a call made into the handle meanwhile, from the host's progress or
     // read callback, is refused with IDP_ERR_FAIL and changes nothing.
     bool inCall = false;
+    Result lastFailure_; // the last failed operation's answer and reason
 };

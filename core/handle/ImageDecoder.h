@@ -1,8 +1,10 @@
-// The interface behind every image handle.
+// The interface behind every image handle: no data, the nine operations in their order, then
+// the extensions after them.
 #pragma once
 
 #include <cstdint>
 
+#include "base/Result.h"
 #include "quorvane/Records.h"
 #include "quorvane/ResultCodes.h"
 
@@ -20,11 +22,16 @@ class ImageDecoder {
     virtual IdpResult PageDecodeStop() { return IDP_ERR_UNSUPPORTED; }
     virtual IdpResult ReservedB(std::uintptr_t) { return IDP_ERR_UNSUPPORTED; }
 
-    // The alpha extension, after the nine: the picture's kind of alpha, and the alpha of the row
-    // the last step gave, `room` bytes at `alpha`.
+    // The alpha extension: the picture's kind of alpha, and the alpha of the row the last step
+    // gave, `room` bytes at `alpha`.
     virtual std::int32_t alphaKind() const { return IDP_ALPHA_NONE; }
     virtual IdpResult rowAlpha(std::uint8_t*, std::int32_t) { return IDP_ERR_UNSUPPORTED; }
 
     // A call into the handle is under way: the host called back into it from a callback.
     virtual bool busy() const { return false; }
+
+    // The handle's last failed operation, whose reason IDP_GetFailureReason gives (success when
+    // none has failed), and a failure the exports found before reaching an operation.
+    virtual Result lastFailure() const { return kOk; }
+    virtual void keepFailure(const Result&) {}
 };

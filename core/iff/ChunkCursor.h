@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quorvane/ResultCodes.h"
+#include "base/Result.h"
 #include "iff/ByteOrder.h"
 #include "iff/Chunks.h"
 #include "iff/InputWindow.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quorvane/ResultCodes.h"
+#include "base/Result.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureCommon.h"
 
@@ -15,10 +15,13 @@ class ChunkStream {
         : window_(window), end_(std::uint64_t(chunk.offset) + chunk.size) {}
 
     // Makes `count` bytes at the read position valid, asking the host only for what is missing.
-    IdpResult need(std::uint32_t count) {
+    Result need(std::uint32_t count) {
         if (std::uint64_t(window_.readOffset()) + count > end_)
-            return IDP_ERR_BAD_DATA;
-        return window_.ensureAvailable(count) ? IDP_OK : IDP_ERR_READ;
+            return Result::inRow(IDP_ERR_BAD_DATA,
+                                 "the pixel data runs past the end of its chunk at row %d of %d");
+        if (!window_.ensureAvailable(count))
+            return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
+        return kOk;
     }
     const std::uint8_t* data() const { return window_.atReadPos(); }
     // Steps over `count` bytes that `need` has just made valid, or that `ready` counts.

@@ -134,76 +134,78 @@ const ChunkHandler* handlerFor(const GroupKind& group, const std::uint8_t* id) {
 // A PROP's chunks read by the group's handlers, as if they stood first in the group. They lie
 // before the group, so their bytes are already granted; a chunk that does not fit inside the
 // PROP ends it.
-IdpResult readProp(InputWindow& window, PictureCommon& header, const GroupKind& group,
-                   const ChunkPlace& prop, bool& described) {
+Result readProp(InputWindow& window, PictureCommon& header, const GroupKind& group,
+                const ChunkPlace& prop, bool& described) {
     header.chunksFrom = prop.offset;
     ChunkCursor children(window, prop.offset, std::uint64_t(prop.offset) + prop.size,
                          group.alignment);
     while (children.headerFits()) {
         ChildChunk child;
         if (!children.next(child))
-            return IDP_ERR_READ;
+            return {IDP_ERR_READ, "a PROP's chunk header at offset %d cannot be read",
+                    std::int32_t(children.offset())};
         if (!children.holds(child))
             break;
         if (const ChunkHandler* handler = handlerFor(group, child.header)) {
             window.rewindTo(std::uint32_t(child.dataStart));
-            const IdpResult handled = handler->read(window, header, children.chunkOf(child));
+            const Result handled = handler->read(window, header, children.chunkOf(child));
             described = described || handler->describes;
-            if (handled != IDP_OK)
-                return handled;
+            QV_TRY(handled);
         }
     }
-    return IDP_OK;
+    return kOk;
 }
 
-IdpResult readProps(InputWindow& window, PictureCommon& header, const FoundGroup& found,
-                    bool& described) {
+Result readProps(InputWindow& window, PictureCommon& header, const FoundGroup& found,
+                 bool& described) {
     const std::uint32_t own = window.readOffset();
-    for (int i = 0; i < found.propCount; ++i) {
-        const IdpResult read = readProp(window, header, *found.kind, found.props[i], described);
-        if (read != IDP_OK)
-            return read;
-    }
+    for (int i = 0; i < found.propCount; ++i)
+        QV_TRY(readProp(window, header, *found.kind, found.props[i], described));
     window.rewindTo(own);
     header.chunksFrom = own;
-    return IDP_OK;
+    return kOk;
+}
+
+Result skippedPastEnd(const ChildChunk& child) {
+    return {IDP_ERR_BAD_DATA,
+            "the chunk at offset %d reaches the end of the file, before the pixel data",
+            std::int32_t(child.offset)};
 }
 
 } // namespace
 
-IdpResult walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table) {
+Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table) {
     window.rewindTo(0);
     const FoundGroup found = readGroupType(window, header, table);
     if (found.kind == nullptr)
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return {IDP_ERR_UNKNOWN_FORMAT, "the file holds no FORM of a type Quorvane reads"};
 
     // The walk stops at the first handler that fails; without a picture header (BMHD, TBHD,
     // DGBL), its own or a PROP's, it describes nothing, whatever else it handled.
     const GroupKind& group = *found.kind;
     bool described = false;
-    const IdpResult defaults = readProps(window, header, found, described);
-    if (defaults != IDP_OK)
-        return defaults;
+    QV_TRY(readProps(window, header, found, described));
     ChunkCursor children(window, window.readOffset(), window.fileSize(), group.alignment);
     for (;;) {
         ChildChunk child;
         if (!children.next(child))
-            return IDP_ERR_BAD_DATA;
+            return {IDP_ERR_BAD_DATA, "the file ends at offset %d, before the pixel data",
+                    std::int32_t(children.offset())};
         const std::uint8_t* id = child.header;
         const Chunk chunk = children.chunkOf(child);
         window.rewindTo(chunk.dataStart); // each reader starts on its chunk's data
 
         if (const ChunkHandler* handler = handlerFor(group, id)) {
-            const IdpResult handled = handler->read(window, header, chunk);
+            const Result handled = handler->read(window, header, chunk);
             described = described || handler->describes;
-            if (handled != IDP_OK)
-                return handled;
+            QV_TRY(handled);
         } else if (isId(id, group.pixelChunk)) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
             break;
         } else if (isId(id, "FOR4")) {
             if (!window.ensureAvailable(8))
-                return IDP_ERR_BAD_DATA;
+                return {IDP_ERR_BAD_DATA, "the FOR4 group at offset %d ends inside its header",
+                        std::int32_t(child.offset)};
             // A group of the kind that holds the pixel data ends the walk; others are skipped.
             if (group.pixelGroup != nullptr &&
                 std::memcmp(window.atReadPos(), group.pixelGroup, 8) == 0) {
@@ -212,19 +214,18 @@ IdpResult walkHeader(InputWindow& window, PictureCommon& header, const WalkTable
                 window.advance(4);
                 break;
             }
-            if (skipChunk(window, chunk) != IDP_OK)
-                return IDP_ERR_BAD_DATA;
-        } else if (skipChunk(window, chunk) != IDP_OK) {
-            return IDP_ERR_BAD_DATA;
+            if (skipChunk(window, chunk).failed())
+                return skippedPastEnd(child);
+        } else if (skipChunk(window, chunk).failed()) {
+            return skippedPastEnd(child);
         }
     }
     if (!described)
-        return IDP_ERR_FAIL;
+        return {IDP_ERR_FAIL, "no picture header (such as BMHD) comes before the pixel data"};
 
     header.fileSize = window.fileSize();
-    const IdpResult colour = group.describe(header);
-    if (colour != IDP_OK)
-        return colour;
+    if (group.describe != nullptr)
+        QV_TRY(group.describe(header));
     header.pixelDataOffset = window.readOffset();
-    return IDP_OK;
+    return kOk;
 }

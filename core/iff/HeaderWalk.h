@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "quorvane/ResultCodes.h"
+#include "base/Result.h"
 #include "iff/Chunks.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureCommon.h"
@@ -27,8 +27,9 @@ struct GroupKind {
     char id[5];
     std::int32_t type; // the family's number for the group type, kept in the description
     const ChunkHandlers* handlers[4]; // the chunks read before the pixel data; others skipped
-    // What the family adds to the description once the walk has reached the pixel data.
-    IdpResult (*describe)(PictureCommon& header);
+    // What the family adds to the description once the walk has reached the pixel data; null
+    // when its header chunk said all.
+    Result (*describe)(PictureCommon& header);
     char pixelChunk[5]; // the chunk whose data the walk stops at
     // Or a nested FOR4 group holding the pixel data: its type and its first child's id.
     const char* pixelGroup = nullptr;
@@ -52,4 +53,4 @@ struct WalkTable {
 // Describes the picture into `header` and leaves the read position on its first stored byte.
 // The picture is a FORM of a type in the table, or the first one inside CATs, LISTs and frame
 // groups; the PROPs of its type in the LISTs around it give its defaults, inner ones last.
-IdpResult walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table);
+Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table);

@@ -42,14 +42,11 @@ const KindEntry kKinds[] = {{&kMayaRows, describedByTiles},
                             {&kRgfxRows},
                             {&kCdiRows}};
 
-// RGHD and IHDR give the whole description.
-IdpResult describedByItsHeader(PictureHeader&) { return IDP_OK; }
-
 // Bitmap and run-record pictures then choose among the rows' own palettes, unless their tiles
 // describe them.
 template <auto describe> auto withLinePalettes(PictureHeader& header) {
     const auto described = describe(header);
-    if (described == IDP_OK && !describedByTiles(header))
+    if (described.ok() && !describedByTiles(header))
         chooseLinePalette(header);
     return described;
 }
@@ -101,13 +98,9 @@ const GroupKind kGroups[] = {
      kBitmapPictures,
      "ABIT",
      kTiles},
-    {"RGFX", // SView5
-     GroupType::Rgfx,
-     {&kRgfxChunks},
-     familyDescribe<describedByItsHeader>,
-     "RBOD",
-     kTiles},
-    {"IMAG", GroupType::Imag, {&kCdiChunks}, familyDescribe<describedByItsHeader>, "IDAT", kTiles},
+    // RGHD and IHDR give the whole description: nothing to add.
+    {"RGFX", GroupType::Rgfx, {&kRgfxChunks}, nullptr, "RBOD", kTiles}, // SView5
+    {"IMAG", GroupType::Imag, {&kCdiChunks}, nullptr, "IDAT", kTiles},  // CD-i
 };
 
 // An animation opens as its first frame, a complete ILBM; the frames after it are deltas.
@@ -120,7 +113,7 @@ const WalkTable kWalkTable{kGroups, sizeof kGroups / sizeof kGroups[0], kFrameGr
 
 const WalkTable& walkTable() { return kWalkTable; }
 
-IdpResult planDecode(const PictureHeader& header, DecodePlan& plan) {
+Result planDecode(const PictureHeader& header, DecodePlan& plan) {
     for (const KindEntry& entry : kKinds) {
         const PixelKind* kind = entry.kind;
         if (!kind->matches(header)) {
@@ -131,12 +124,11 @@ IdpResult planDecode(const PictureHeader& header, DecodePlan& plan) {
         DecodePlan planned;
         planned.kind = kind;
         planned.colourTable = buildPalette;
-        const IdpResult answer = kind->plan(header, planned);
-        if (answer == IDP_OK)
-            plan = planned;
-        return answer;
+        QV_TRY(kind->plan(header, planned));
+        plan = planned;
+        return kOk;
     }
-    return IDP_ERR_UNSUPPORTED;
+    return {IDP_ERR_UNSUPPORTED, "no kind of picture Quorvane reads stores its pixels this way"};
 }
 
 const PixelKind* pixelKindAt(std::size_t index) {

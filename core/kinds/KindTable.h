@@ -9,7 +9,7 @@
 
 // The plan for the described picture: IDP_OK, IDP_ERR_UNSUPPORTED for a picture no kind reads,
 // IDP_ERR_BAD_DATA for sizes that cannot be decoded.
-IdpResult planDecode(const PictureHeader& header, DecodePlan& plan);
+Result planDecode(const PictureHeader& header, DecodePlan& plan);
 
 // The kind table in the order planDecode tries it: entry `index`, or null past the last.
 const PixelKind* pixelKindAt(std::size_t index);

@@ -29,6 +29,14 @@ void noteLargest(std::atomic<SIZE_T>& largest, SIZE_T bytes) {
     }
 }
 
+constexpr DWORD kTlsSlots = 64;
+thread_local LPVOID tlsValues[kTlsSlots];
+
+DWORD& tlsTaken() {
+    static DWORD taken = 0;
+    return taken;
+}
+
 } // namespace
 
 GlobalMemoryBooks globalMemoryBooks() {
@@ -59,6 +67,19 @@ HGLOBAL GlobalFree(HGLOBAL block) {
         --books().held;
     std::free(block);
     return nullptr;
+}
+
+DWORD TlsAlloc() { return tlsTaken() < kTlsSlots ? tlsTaken()++ : TLS_OUT_OF_INDEXES; }
+
+BOOL TlsFree(DWORD index) { return index < tlsTaken() ? 1 : 0; }
+
+LPVOID TlsGetValue(DWORD index) { return index < kTlsSlots ? tlsValues[index] : nullptr; }
+
+BOOL TlsSetValue(DWORD index, LPVOID value) {
+    if (index >= tlsTaken())
+        return 0;
+    tlsValues[index] = value;
+    return 1;
 }
 
 LPSTR lstrcpyA(LPSTR to, LPCSTR from) { return std::strcpy(to, from); }

@@ -11,6 +11,9 @@ using LONG = std::int32_t;
 using LPSTR = char*;
 using LPCSTR = const char*;
 using SIZE_T = std::size_t;
+using DWORD = std::uint32_t;
+using LPVOID = void*;
+using BOOL = int;
 
 constexpr UINT GMEM_FIXED = 0;
 constexpr UINT GMEM_ZEROINIT = 0x40;
@@ -31,6 +34,13 @@ struct GlobalMemoryBooks {
 GlobalMemoryBooks globalMemoryBooks();
 // Makes GlobalLock answer null, as Windows does for a discarded block, until called with false.
 void failGlobalLocks(bool fail);
+
+// Thread-local slots, as many as Windows guarantees; each thread's start out null.
+constexpr DWORD TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
+DWORD TlsAlloc();
+BOOL TlsFree(DWORD index);
+LPVOID TlsGetValue(DWORD index);
+BOOL TlsSetValue(DWORD index, LPVOID value);
 
 // No resources natively: answers 0 and leaves an empty string, as Windows does for a missing id.
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferSize);

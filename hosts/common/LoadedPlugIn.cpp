@@ -33,7 +33,9 @@ std::vector<std::string> extensionList(const char* list, std::size_t limit) {
     return extensions;
 }
 
-std::string Outcome::message() const { return problem.empty() ? decodeFailure(code) : problem; }
+std::string Outcome::message() const {
+    return problem.empty() ? decodeFailure(code, reason) : problem;
+}
 
 LoadedPlugIn::LoadedPlugIn() = default;
 LoadedPlugIn::~LoadedPlugIn() = default;
@@ -60,6 +62,8 @@ void LoadedPlugIn::showAbout(void* window) const { calls::showAbout(*library_, w
 OpenedPicture::OpenedPicture(const LoadedPlugIn& plugIn, Download& file)
     : library_(plugIn.library()) {
     openAnswer_ = calls::open(library_, file, handle_);
+    if (openAnswer_ != IDP_OK)
+        openReason_ = calls::failureReason(library_, 0);
 }
 
 OpenedPicture::~OpenedPicture() {
@@ -90,18 +94,25 @@ Outcome OpenedPicture::decodePage(Page& page, const PageProgress& progress) cons
     if (outcome.code != IDP_OK) {
         page.rowsDecoded = adopted ? std::clamp(reached - 1, 0, page.height()) : 0;
         outcome.problem.clear(); // the plug-in's own answer says more
+        outcome.reason = failureReason();
     }
     return outcome;
 }
 
 std::int32_t OpenedPicture::alphaKind() const { return calls::alphaKind(library_, handle_); }
 
+std::string OpenedPicture::failureReason() const {
+    return openAnswer_ != IDP_OK ? openReason_ : calls::failureReason(library_, handle_);
+}
+
 Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived, bool withAlpha) const {
     Outcome outcome;
     RowsStart start;
     outcome.code = calls::startRows(library_, handle_, start);
-    if (outcome.code != IDP_OK)
+    if (outcome.code != IDP_OK) {
+        outcome.reason = failureReason();
         return outcome;
+    }
     outcome.problem =
         Page::checkGeometry(start.width, start.height, start.bitsPerPixel, start.colours);
     if (outcome.problem.empty()) {
@@ -134,6 +145,8 @@ Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived, bool wi
             }
         }
     }
+    if (outcome.code != IDP_OK && outcome.code != IDP_ERR_ABORTED)
+        outcome.reason = failureReason();
     calls::stopRows(library_, handle_);
     return outcome;
 }

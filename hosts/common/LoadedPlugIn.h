@@ -35,13 +35,14 @@ struct FormatDescription {
 // RGB, and "unspecified" is left for codes it does not publish.
 std::string colourKindName(std::int32_t kind);
 
-// The plug-in's answer, and a reason of the host's own when an answer of IDP_OK came with
-// something it cannot use.
+// The plug-in's answer with its reason for a failure, and a reason of the host's own when an
+// answer of IDP_OK came with something it cannot use.
 struct Outcome {
     std::int32_t code = 0;
+    std::string reason;
     std::string problem;
     bool ok() const { return code == 0 && problem.empty(); }
-    // What went wrong, in words: the problem, or what the code means for a decode.
+    // What went wrong, in words: the problem, or what the code means for a decode and why.
     std::string message() const;
 };
 
@@ -101,11 +102,15 @@ class OpenedPicture {
     Outcome decodeRows(Page& page, const RowArrived& arrived, bool withAlpha = false) const;
     // IDP_GetAlphaKind: IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT or IDP_ALPHA_PREMULTIPLIED.
     std::int32_t alphaKind() const;
+    // The plug-in's reason for the open's failure, or for the last call on the picture that
+    // failed; empty when it gives none.
+    std::string failureReason() const;
 
   private:
     const Library& library_;
     std::uintptr_t handle_ = 0;
     std::int32_t openAnswer_ = -1;
+    std::string openReason_; // asked for at once: the thread's next open would replace it
 };
 
 } // namespace host

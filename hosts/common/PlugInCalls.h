@@ -63,5 +63,10 @@ std::int32_t alphaKind(const Library& library, std::uintptr_t handle);
 std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,
                       std::int32_t room);
 
+// IDP_GetFailureReason: why the last call on `handle` failed, or with a handle of 0 the thread's
+// last failed open; empty when the plug-in lacks the export or gives no reason.
+constexpr std::size_t kReasonRoom = 256;
+std::string failureReason(const Library& library, std::uintptr_t handle);
+
 } // namespace calls
 } // namespace host

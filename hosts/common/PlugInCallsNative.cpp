@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "quorvane/Exports.h"
 #include "common/PlugInCalls.h"
+#include "quorvane/Exports.h"
 
 namespace host {
 
@@ -159,6 +159,13 @@ std::int32_t alphaKind(const Library&, std::uintptr_t handle) {
 std::int32_t rowAlpha(const Library&, std::uintptr_t handle, std::uint8_t* alpha,
                       std::int32_t room) {
     return IDP_GetRowAlpha(handleOf(handle), alpha, room);
+}
+
+std::string failureReason(const Library&, std::uintptr_t handle) {
+    char text[kReasonRoom] = {};
+    if (IDP_GetFailureReason(handleOf(handle), text, sizeof text) != IDP_OK)
+        return {};
+    return std::string(text, strnlen(text, sizeof text));
 }
 
 } // namespace calls

@@ -13,13 +13,15 @@ namespace host {
 
 using AlphaKindExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t);
 using RowAlphaExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::int32_t);
+using FailureReasonExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::int32_t);
 
-// The eleven exports, and the alpha extension's two when the DLL has them (an older one does
-// not: its pictures then have no alpha).
+// The eleven exports, the alpha extension's two and the failure reason when the DLL has them
+// (an older one does not: its pictures then have no alpha, its failures no reason).
 struct Library {
     PlugIn exports;
     AlphaKindExport getAlphaKind = nullptr;
     RowAlphaExport getRowAlpha = nullptr;
+    FailureReasonExport getFailureReason = nullptr;
 };
 
 void LibraryRelease::operator()(Library* library) const {
@@ -77,6 +79,7 @@ Library* load(std::string& problem) {
     }
     library->exports.find(library->getAlphaKind, "IDP_GetAlphaKind");
     library->exports.find(library->getRowAlpha, "IDP_GetRowAlpha");
+    library->exports.find(library->getFailureReason, "IDP_GetFailureReason");
     library->exports.init(0);
     return library;
 }
@@ -221,6 +224,14 @@ std::int32_t alphaKind(const Library& library, std::uintptr_t handle) {
 std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,
                       std::int32_t room) {
     return library.getRowAlpha(std::uint32_t(handle), addr(alpha), room);
+}
+
+std::string failureReason(const Library& library, std::uintptr_t handle) {
+    char text[kReasonRoom] = {};
+    if (library.getFailureReason == nullptr ||
+        library.getFailureReason(std::uint32_t(handle), addr(text), sizeof text) != IDP_OK)
+        return {};
+    return std::string(text, strnlen(text, sizeof text));
 }
 
 } // namespace calls

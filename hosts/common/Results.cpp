@@ -12,17 +12,23 @@ struct Meaning {
     std::int32_t code;
     const char* name;
     const char* decoding; // what the code means when a decode answers it
+    const char* kind;     // the same put shortly, before the plug-in's reason
 };
 
 constexpr Meaning kMeanings[] = {
-    {IDP_OK, "IDP_OK", "no failure"},
-    {IDP_ERR_FAIL, "IDP_ERR_FAIL", "the plug-in could not decode the picture"},
-    {IDP_ERR_UNSUPPORTED, "IDP_ERR_UNSUPPORTED", "the plug-in cannot decode this kind of picture"},
-    {IDP_ERR_READ, "IDP_ERR_READ", "damaged file: the pixel data ends before the last row"},
-    {IDP_ERR_UNKNOWN_FORMAT, "IDP_ERR_UNKNOWN_FORMAT", "not a picture Quorvane reads"},
-    {IDP_ERR_BAD_DATA, "IDP_ERR_BAD_DATA", "damaged file: the pixel data does not fit the picture"},
-    {IDP_ERR_NO_PAGE, "IDP_ERR_NO_PAGE", "the picture has no such page"},
-    {IDP_ERR_ABORTED, "IDP_ERR_ABORTED", "the decode was cancelled"},
+    {IDP_OK, "IDP_OK", "no failure", "no failure"},
+    {IDP_ERR_FAIL, "IDP_ERR_FAIL", "the plug-in could not decode the picture",
+     "the plug-in could not decode the picture"},
+    {IDP_ERR_UNSUPPORTED, "IDP_ERR_UNSUPPORTED", "the plug-in cannot decode this kind of picture",
+     "the plug-in cannot decode this kind of picture"},
+    {IDP_ERR_READ, "IDP_ERR_READ", "damaged file: the pixel data ends before the last row",
+     "damaged file"},
+    {IDP_ERR_UNKNOWN_FORMAT, "IDP_ERR_UNKNOWN_FORMAT", "not a picture Quorvane reads",
+     "not a picture Quorvane reads"},
+    {IDP_ERR_BAD_DATA, "IDP_ERR_BAD_DATA", "damaged file: the pixel data does not fit the picture",
+     "damaged file"},
+    {IDP_ERR_NO_PAGE, "IDP_ERR_NO_PAGE", "the picture has no such page", "the picture has no such page"},
+    {IDP_ERR_ABORTED, "IDP_ERR_ABORTED", "the decode was cancelled", "the decode was cancelled"},
 };
 
 const Meaning* meaningOf(std::int32_t code) {
@@ -43,12 +49,15 @@ std::string resultName(std::int32_t code) {
     return m != nullptr ? m->name : "result " + std::to_string(code);
 }
 
-std::string decodeFailure(std::int32_t code) {
+std::string decodeFailure(std::int32_t code, const std::string& reason) {
     const Meaning* m = meaningOf(code);
+    if (!reason.empty())
+        return withName(std::string(m != nullptr ? m->kind : "the plug-in failed") + ": " + reason,
+                        code);
     return withName(m != nullptr ? m->decoding : "the plug-in failed", code);
 }
 
-std::string openFailure(std::int32_t code, const IffSummary& summary) {
+std::string openFailure(std::int32_t code, const IffSummary& summary, const std::string& reason) {
     if (summary.fileSize == 0)
         return withName("empty file", code);
     if (!summary.iff) {
@@ -63,6 +72,8 @@ std::string openFailure(std::int32_t code, const IffSummary& summary) {
         return withName("damaged file: the " + summary.group + " " + summary.type +
                             " has no BODY chunk, which holds the pixels",
                         code);
+    if (!reason.empty())
+        return withName("not a picture Quorvane reads: " + reason, code);
     return withName("not a picture Quorvane reads: " + summary.group + " " + summary.type, code);
 }
 

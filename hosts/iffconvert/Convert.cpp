@@ -122,10 +122,10 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
     host::Download file(std::move(bytes), batch.options.feed);
     const host::OpenedPicture picture(batch.plugIn, file);
     if (picture.openAnswer() != IDP_OK)
-        return failure(host::openFailure(picture.openAnswer(), summary));
+        return failure(host::openFailure(picture.openAnswer(), summary, picture.failureReason()));
     host::Facts facts;
     if (const std::int32_t answer = picture.describe(facts); answer != IDP_OK)
-        return failure(host::decodeFailure(answer));
+        return failure(host::decodeFailure(answer, picture.failureReason()));
 
     host::Page page;
     const host::Outcome outcome =
@@ -186,8 +186,9 @@ Description describePicture(const host::LoadedPlugIn& plugIn, const std::string&
     if (d.opened)
         d.alphaKind = picture.alphaKind();
     if (!d.opened)
-        d.failure = picture.openAnswer() != IDP_OK ? host::openFailure(d.answer, d.summary)
-                                                   : host::decodeFailure(d.answer);
+        d.failure = picture.openAnswer() != IDP_OK
+                        ? host::openFailure(d.answer, d.summary, picture.failureReason())
+                        : host::decodeFailure(d.answer, picture.failureReason());
     return d;
 }
 

@@ -63,11 +63,11 @@ void DecodeJob::decode() {
     const host::OpenedPicture picture(plugIn_, file);
     std::int32_t answer = picture.openAnswer();
     if (answer != IDP_OK) {
-        failure_ = host::openFailure(answer, summary_);
+        failure_ = host::openFailure(answer, summary_, picture.failureReason());
         return;
     }
     if ((answer = picture.describe(facts_)) != IDP_OK) {
-        failure_ = host::decodeFailure(answer);
+        failure_ = host::decodeFailure(answer, picture.failureReason());
         return;
     }
     alphaKind_ = picture.alphaKind();

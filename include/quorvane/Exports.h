@@ -1,5 +1,5 @@
 // The exported entry points, each in the standard Windows calling convention: the eleven of the
-// host contract, then the alpha extension.
+// host contract, then the alpha extension and the failure reason.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,16 @@ IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind);
 // The alpha of the row the last successful IDP_PageDecodeStep produced: one byte a pixel, 0
 // transparent to 255 opaque, into `room` bytes at `alpha`.
 IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, std::int32_t room);
+
+// Why a call failed, in a short English sentence for people ("the pixel data ends at row 104 of
+// 256"), to show beside the result code. Look it up with GetProcAddress (ordinal 17) and carry on
+// without it if it is missing. Copies the reason of the last call on `handle` that failed, or
+// an empty text when none has, into `room` bytes at `text`, cut short to fit and always
+// NUL-terminated. A null handle asks for the reason of the calling thread's last failed
+// IDP_OpenImage, which answers only IDP_ERR_UNKNOWN_FORMAT whatever went wrong. Answers IDP_OK,
+// or IDP_ERR_FAIL (writing nothing) for a null `text` or a `room` of 0 or less. It calls no host
+// callback and changes nothing any other call answers.
+IdpResult IDP_STDCALL IDP_GetFailureReason(ImageHandle handle, char* text, std::int32_t room);
 }
 
 #ifndef _WIN32

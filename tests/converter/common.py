@@ -166,8 +166,11 @@ def damaged_pictures(good):
     bad_run[body + 8] = 120  # a literal run of 121 bytes in a row of far fewer
     return [
         ("cut_body.iff", whole[:body + 20], "IDP_ERR_READ",
-         "damaged file: the pixel data ends before the last row"),
-        ("bad_run.iff", bytes(bad_run), "IDP_ERR_BAD_DATA", "damaged file"),
+         "damaged file: the file is too short for its 9 rows: 12 bytes of pixel data"),
+        ("cut_rows.iff", whole[:body + 8 + 100], "IDP_ERR_READ",
+         "damaged file: the pixel data ends at row 4 of 9"),
+        ("bad_run.iff", bytes(bad_run), "IDP_ERR_BAD_DATA",
+         "damaged file: a ByteRun1 literal run crosses the end of row 1 of 9"),
         ("no_body.iff", group(b"FORM", b"ILBM", [bmhd(8, 2, 1)]), "IDP_ERR_UNKNOWN_FORMAT",
          "damaged file: the FORM ILBM has no BODY chunk"),
         ("cut_header.iff", whole[:24], "IDP_ERR_UNKNOWN_FORMAT",

@@ -17,13 +17,14 @@ const char* const kExports[] = {
     "IDP_Init",           "IDP_OpenImage",      "IDP_PageDecode",       "IDP_PageDecodeStart",
     "IDP_PageDecodeStep", "IDP_PageDecodeStop", "IDP_ShowPlugInDialog",
 };
-// The alpha extension, after them.
+// The alpha extension, after them; the failure reason at 17.
 const char* const kExtension[] = {"IDP_GetAlphaKind", "IDP_GetRowAlpha"};
+constexpr WORD kFailureReasonOrdinal = 17;
 
 using ExportsTest = HostTest;
 
 // The export directory read from the loaded image, as a loader reads it.
-TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtension) {
+TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtensions) {
     const auto* base = reinterpret_cast<const std::uint8_t*>(plugIn.module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
@@ -35,10 +36,10 @@ TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtension) {
     const auto* dir = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + dir->Name), "Quorvane.dll");
     EXPECT_EQ(dir->Base, 1u);
-    ASSERT_EQ(dir->NumberOfFunctions, 13u);
-    ASSERT_EQ(dir->NumberOfNames, 13u);
+    ASSERT_EQ(dir->NumberOfFunctions, std::uint32_t(kFailureReasonOrdinal));
+    ASSERT_EQ(dir->NumberOfNames, 14u);
     const auto* names = reinterpret_cast<const DWORD*>(base + dir->AddressOfNames);
-    for (std::uint32_t i = 1; i < 13; ++i) // sorted, as a loader's search needs
+    for (std::uint32_t i = 1; i < 14; ++i) // sorted, as a loader's search needs
         EXPECT_LT(std::strcmp(reinterpret_cast<const char*>(base + names[i - 1]),
                               reinterpret_cast<const char*>(base + names[i])),
                   0);
@@ -50,7 +51,11 @@ TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtension) {
         ASSERT_NE(byName, nullptr);
         EXPECT_EQ(byName, byOrdinal);
     }
-    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(14)), nullptr);
+    for (const int reserved : {14, 15, 16}) // kept for the frame exports
+        EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(reserved)), nullptr) << reserved;
+    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(kFailureReasonOrdinal)),
+              GetProcAddress(plugIn.module, "IDP_GetFailureReason"));
+    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(kFailureReasonOrdinal + 1)), nullptr);
     EXPECT_EQ(GetProcAddress(plugIn.module, "IDP_Init@4"), nullptr) << "names are undecorated";
 }
 
@@ -78,6 +83,7 @@ TEST_F(ExportsTest, EveryExportRemovesItsArguments) {
         {"IDP_PageDecodeStart", {0, 0, r}, IDP_ERR_FAIL},
         {"IDP_PageDecodeStep", {0, r}, IDP_ERR_FAIL},
         {"IDP_PageDecodeStop", {0}, IDP_ERR_FAIL},
+        {"IDP_GetFailureReason", {0, 0, 0}, IDP_ERR_FAIL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

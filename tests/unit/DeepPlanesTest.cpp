@@ -76,7 +76,7 @@ TEST(DeepPlanes, PlansTrueColourAndRefusesOtherCountsAboveEight) {
         ImageInfo info{};
         ASSERT_EQ(decoder.GetImageInfo(&info), IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(decoder.description(), plan), c.answer);
+        ASSERT_EQ(planDecode(decoder.description(), plan).code(), c.answer);
         if (c.answer != IDP_OK)
             continue;
         EXPECT_EQ(plan.bodyRowBytes, c.bodyRow);

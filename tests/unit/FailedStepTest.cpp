@@ -16,6 +16,7 @@
 #include "quorvane/Exports.h"
 #include "support/IffBuilder.h"
 #include "support/NativeHost.h"
+#include "unit/Reasons.h"
 
 namespace {
 
@@ -62,11 +63,13 @@ std::vector<Damaged> damagedSeeds() {
     return damaged;
 }
 
-// A row-by-row decode: the rows it gave and the answer of the step that stopped it.
+// A row-by-row decode: the rows it gave and the answer of the step that stopped it, with its
+// reason.
 struct Stepped {
     IdpResult start = IDP_ERR_FAIL;
     IdpResult stopped = IDP_OK;
     std::vector<Bytes> rows;
+    std::string reason;
 };
 
 bool untouched(const RowBand& band) {
@@ -91,8 +94,10 @@ Stepped stepAll(ImageHandle handle) {
     for (std::int32_t row = 0; row < info.height; ++row) {
         RowBand band;
         out.stopped = stepInto(handle, band);
-        if (out.stopped != IDP_OK)
+        if (out.stopped != IDP_OK) {
+            out.reason = failureReason(handle);
             break;
+        }
         out.rows.emplace_back(band.rowPixels, band.rowPixels + stride);
     }
     return out;
@@ -102,6 +107,7 @@ Stepped stepAll(ImageHandle handle) {
 struct Paged {
     IdpResult answer = IDP_ERR_FAIL;
     Bytes block;
+    std::string reason;
 };
 
 Paged decodePage(ImageHandle handle) {
@@ -109,6 +115,8 @@ Paged decodePage(ImageHandle handle) {
     PageBitmap bitmap{};
     Paged out;
     out.answer = IDP_PageDecode(handle, &params, &bitmap);
+    if (out.answer != IDP_OK)
+        out.reason = failureReason(handle);
     if (bitmap.dibHandle != nullptr) {
         const auto* dib = static_cast<const std::uint8_t*>(bitmap.dibHandle);
         const std::int32_t width = std::int32_t(dib[4] | dib[5] << 8 | dib[6] << 16);
@@ -147,6 +155,7 @@ void expectSameSteps(const Stepped& got, const Stepped& fresh) {
     EXPECT_EQ(got.start, fresh.start);
     EXPECT_EQ(got.stopped, fresh.stopped);
     EXPECT_EQ(got.rows, fresh.rows);
+    EXPECT_EQ(got.reason, fresh.reason);
 }
 
 TEST(FailedStep, RetriesAnswerTheFailureAndANewDecodeStartsAfresh) {
@@ -162,11 +171,15 @@ TEST(FailedStep, RetriesAnswerTheFailureAndANewDecodeStartsAfresh) {
         expectSameSteps(first, fresh.steps);
         if (first.start == IDP_OK && first.stopped != IDP_OK) {
             ++failedSteps;
+            // A row fails at the same place, for the same reason, row by row and whole.
+            EXPECT_FALSE(first.reason.empty());
+            EXPECT_EQ(fresh.page.reason, first.reason);
             const std::size_t calls = host.calls.size();
             for (int retry = 0; retry < 4; ++retry) {
                 RowBand band;
                 EXPECT_EQ(stepInto(handle, band), first.stopped) << "retry " << retry;
                 EXPECT_TRUE(untouched(band)) << "retry " << retry;
+                EXPECT_EQ(failureReason(handle), first.reason) << "retry " << retry;
             }
             EXPECT_EQ(host.calls.size(), calls);
         }
@@ -253,10 +266,10 @@ TEST(FailedStep, VerticalRunsTakeEachBatchOnce) {
         ImageHandle handle = nullptr;
         ASSERT_EQ(IDP_OpenImage(&host.source, &handle), IDP_OK);
         auto& decoder = *static_cast<IffDecoder*>(handle);
-        ASSERT_EQ(decoder.prepareDecode(), IDP_OK);
+        ASSERT_EQ(decoder.prepareDecode().code(), IDP_OK);
         std::vector<std::uint8_t> row(std::size_t(decoder.decodePlan().rowBufferSize));
         for (const Request& r : c.requests)
-            EXPECT_EQ(decoder.rowSource()->produceRow(r.row, row.data()), r.answer) << r.row;
+            EXPECT_EQ(decoder.rowSource()->produceRow(r.row, row.data()).code(), r.answer) << r.row;
         IDP_CloseImage(handle);
     }
 }

@@ -1,12 +1,14 @@
 // The header walk over chunk layouts: what it describes, what it refuses, what it asks for.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "handle/IffDecoder.h"
 #include "support/IffBuilder.h"
 #include "support/MayaBuilder.h"
 #include "support/NativeHost.h"
+#include "unit/Reasons.h"
 
 namespace {
 
@@ -103,8 +105,8 @@ std::vector<WalkCase> walkCases() {
          form("ILBM", {bmhd(1, 1, 16), chunk("CMAP", Bytes(3 * 65536 + 1, 1)), kBody}),
          IDP_ERR_BAD_DATA},
         {"CMAP after BODY is not seen",
-         form("ILBM", {bmhd(1, 1, 1), camg(0), kBody, cmap(greys(2))}),
-         IDP_OK, IDP_COLOR_INDEXED, 1, 1, 1, 1, 1, 0, 0},
+         form("ILBM", {bmhd(1, 1, 1), camg(0), kBody, cmap(greys(2))}), IDP_OK, IDP_COLOR_INDEXED,
+         1, 1, 1, 1, 1, 0, 0},
         {"second BMHD replaces the first", form("ILBM", {bmhd(1, 1, 1), bmhd(3, 2, 4), kBody}),
          IDP_OK, IDP_COLOR_INDEXED, 3, 2, 4, 1, 4},
         {"only a BODY", form("ILBM", {kBody}), IDP_ERR_FAIL},
@@ -154,7 +156,11 @@ std::vector<WalkCase> walkCases() {
          group("FOR4", "CIMG",
                {tbhd(2, 2), group("FOR4", "TBMP", {chunk("ZBUF", Bytes(3, 0))}), kBody}),
          IDP_OK, 0, 2, 2, 8, 3},
-        {"TBHD compression 2", group("FOR4", "CIMG", {tbhd(2, 2, 2), kBody}), IDP_ERR_BAD_DATA},
+        {"TBHD compression 2, QRL, is described", group("FOR4", "CIMG", {tbhd(2, 2, 2), kBody}),
+         IDP_OK, 0, 2, 2, 8, 3},
+        {"TBHD compression 3, QR4, is described", group("FOR4", "CIMG", {tbhd(2, 2, 3), kBody}),
+         IDP_OK, 0, 2, 2, 8, 3},
+        {"TBHD compression 4", group("FOR4", "CIMG", {tbhd(2, 2, 4), kBody}), IDP_ERR_BAD_DATA},
         {"TBHD of 23 bytes", group("FOR4", "CIMG", {chunk("TBHD", Bytes(23, 0)), kBody}),
          IDP_ERR_BAD_DATA},
         {"RGBN: 8-bit RGB whatever the planes", form("RGBN", {bmhd(5, 2, 13, 0, 4), kBody}), IDP_OK,
@@ -174,6 +180,26 @@ std::vector<WalkCase> walkCases() {
     return cases;
 }
 
+// Why the walk refuses, where the code alone does not tell the refusals apart.
+const std::map<std::string, std::string> kRefusalReasons = {
+    {"CMAP of 65536 entries and a byte", "CMAP holds 196609 bytes, more than 65536 colours"},
+    {"only a BODY", "no picture header (such as BMHD) comes before the pixel data"},
+    {"BMHD of 19 bytes", "BMHD holds 19 bytes, fewer than 20"},
+    {"compression 2 in a PBM", "BMHD gives compression 2, which this kind of picture has not"},
+    {"compression 3", "BMHD gives compression 3, which this kind of picture has not"},
+    {"masking 4", "BMHD gives masking 4, above 3"},
+    {"type PBMX", "the file holds no FORM of a type Quorvane reads"},
+    {"ACBM with a BODY only",
+     "the chunk at offset 40 reaches the end of the file, before the pixel data"},
+    {"ends before BODY", "the file ends at offset 40, before the pixel data"},
+    {"BMHD is the last chunk", "the chunk at offset 12 reaches the end of the file"},
+    {"skipped chunk runs past the end",
+     "the chunk at offset 40 reaches the end of the file, before the pixel data"},
+    {"BMHD bytes missing", "the file ends inside the chunk at offset 12"},
+    {"TBHD compression 4", "TBHD gives compression 4, which no Maya writer uses"},
+    {"TBHD of 23 bytes", "TBHD holds 23 bytes, fewer than 24"},
+};
+
 class HeaderWalk : public testing::TestWithParam<NativeHost::Delivery> {};
 
 TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
@@ -183,10 +209,15 @@ TEST_P(HeaderWalk, DescribesOrRefusesEachLayout) {
         IffDecoder decoder(host.source);
         ImageInfo info{};
         const IdpResult answer = decoder.GetImageInfo(&info);
+        const Result walked = decoder.lastFailure();
         ASSERT_EQ(answer, c.answer);
         EXPECT_EQ(decoder.described(), answer == IDP_OK);
-        if (answer != IDP_OK)
+        if (answer != IDP_OK) {
+            EXPECT_FALSE(reasonOf(walked).empty());
+            if (const auto reason = kRefusalReasons.find(c.name); reason != kRefusalReasons.end())
+                EXPECT_EQ(reasonOf(walked), reason->second);
             continue;
+        }
         EXPECT_EQ(decoder.description().info.colorKind, c.colorKind);
         EXPECT_EQ(decoder.description().info.width, c.width);
         EXPECT_EQ(decoder.description().info.height, c.height);

@@ -187,7 +187,7 @@ TEST(LinePalette, TheWalkPicksOneChunkAndDescribesColour) {
         if (c.used == LinePaletteKind::None || c.bits == 4)
             continue;
         DecodePlan plan;
-        ASSERT_EQ(planDecode(header, plan), IDP_OK);
+        ASSERT_EQ(planDecode(header, plan).code(), IDP_OK);
         EXPECT_EQ(plan.output.bitsPerSample * plan.output.samplesPerPixel, 24);
         EXPECT_EQ(plan.paletteCount, 0);
         EXPECT_EQ(plan.stride, 24);

@@ -12,6 +12,7 @@
 #include "quorvane/Exports.h"
 #include "support/MayaBuilder.h"
 #include "support/NativeHost.h"
+#include "unit/Reasons.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct Decoded {
     std::vector<Bytes> pageRows; // top first, whatever the answer
     IdpResult steps = IDP_ERR_FAIL;
     std::vector<Bytes> stepRows; // the rows the steps produced before one failed
+    std::string reason;          // of the failed step, or of the page when the steps succeed
     std::size_t requests = 0;
     std::uint32_t granted = 0;
 };
@@ -63,6 +65,7 @@ Decoded decode(const Bytes& file, NativeHost::Delivery delivery = NativeHost::De
         if (out.steps == IDP_OK)
             out.stepRows.emplace_back(band.rowPixels, band.rowPixels + stride);
     }
+    out.reason = failureReason(handle);
     out.requests = host.calls.size();
     out.granted = host.granted;
     IDP_CloseImage(handle);
@@ -205,7 +208,8 @@ Bytes runTile(const Bytes& planes, const Rect& r = {0, 0, 3, 1}) {
 struct FaultCase {
     const char* name;
     Bytes file;
-    IdpResult answer; // of both paths
+    IdpResult answer;        // of both paths
+    const char* reason = ""; // checked where given
 };
 
 TEST(MayaTiles, DamagedTilesAnswerCodes) {
@@ -219,7 +223,12 @@ TEST(MayaTiles, DamagedTilesAnswerCodes) {
         4, 2, 1, {iff::rawChunk("RGBA", 8 + 24 + 3, iff::cat({maya::rectangle(whole), raw}))});
     const FaultCase cases[] = {
         {"run-length tiles", runTile(fine), IDP_OK},
-        {"rectangle right of the picture", runTile(fine, {1, 0, 4, 1}), IDP_ERR_BAD_DATA},
+        {"QRL tiles, known and not read", picture(4, 2, 1, {oneTile}, maya::kRgb, 2),
+         IDP_ERR_UNSUPPORTED, "Maya QRL compression is not read"},
+        {"QR4 tiles, known and not read", picture(4, 2, 1, {oneTile}, maya::kRgb, 3),
+         IDP_ERR_UNSUPPORTED, "Maya QR4 compression is not read"},
+        {"rectangle right of the picture", runTile(fine, {1, 0, 4, 1}), IDP_ERR_BAD_DATA,
+         "the tile at offset 64 does not lie inside the picture"},
         {"rectangle above the picture", runTile(fine, {0, 1, 3, 2}), IDP_ERR_BAD_DATA},
         {"rectangle the wrong way round", runTile(fine, {3, 0, 0, 1}), IDP_ERR_BAD_DATA},
         {"rectangle cut short",
@@ -230,7 +239,8 @@ TEST(MayaTiles, DamagedTilesAnswerCodes) {
          IDP_ERR_BAD_DATA},
         {"literal past the tile", runTile(iff::cat({plane, plane, Bytes{0x07, 1, 2}})),
          IDP_ERR_BAD_DATA},
-        {"planes missing", runTile(iff::cat({plane, plane})), IDP_ERR_BAD_DATA},
+        {"planes missing", runTile(iff::cat({plane, plane})), IDP_ERR_BAD_DATA,
+         "the runs of the tile at offset 64 do not fit it"},
         {"short tile in an uncompressed picture", picture(4, 2, 1, {maya::rgba(whole, fine)}),
          IDP_ERR_BAD_DATA},
         {"raw tile declared past its group, its pixels inside", overrun, IDP_OK},
@@ -244,8 +254,10 @@ TEST(MayaTiles, DamagedTilesAnswerCodes) {
          IDP_ERR_BAD_DATA},
         {"a tile more than the TBHD counts", picture(4, 2, 1, {oneTile, oneTile}),
          IDP_ERR_BAD_DATA},
-        {"a tile fewer than the TBHD counts", picture(4, 2, 2, {oneTile}), IDP_ERR_BAD_DATA},
-        {"Z only", picture(4, 2, 1, {oneTile}, maya::kZBuffer), IDP_ERR_UNSUPPORTED},
+        {"a tile fewer than the TBHD counts", picture(4, 2, 2, {oneTile}), IDP_ERR_BAD_DATA,
+         "TBHD gives 2 tiles, and the file holds 1"},
+        {"Z only", picture(4, 2, 1, {oneTile}, maya::kZBuffer), IDP_ERR_UNSUPPORTED,
+         "Maya tiles with channel flags 4 are not read"},
         {"no channels", picture(4, 2, 1, {oneTile}, 0), IDP_ERR_UNSUPPORTED},
         {"alpha without colour", picture(4, 2, 1, {oneTile}, maya::kAlpha), IDP_ERR_UNSUPPORTED},
         {"the black flag", picture(4, 2, 1, {oneTile}, maya::kRgb | 0x10), IDP_ERR_UNSUPPORTED},
@@ -271,6 +283,8 @@ TEST(MayaTiles, DamagedTilesAnswerCodes) {
             ASSERT_EQ(got.open, IDP_OK);
             EXPECT_EQ(got.page, c.answer);
             EXPECT_EQ(got.steps, c.answer);
+            if (*c.reason != '\0')
+                EXPECT_EQ(got.reason, c.reason);
         }
     }
     // The overrunning tile still gives its pixels.

@@ -95,10 +95,10 @@ TEST(DecodeSetup, GeometryOfEachKindOfPicture) {
         // The plan comes from the description alone: the host is not asked for anything.
         const std::size_t callsBefore = host.calls.size();
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->description(), plan), c.answer);
+        ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), c.answer);
         EXPECT_EQ(host.calls.size(), callsBefore);
         if (c.answer != IDP_OK) {
-            EXPECT_EQ(image.decoder->prepareDecode(), c.answer);
+            EXPECT_EQ(image.decoder->prepareDecode().code(), c.answer);
             EXPECT_EQ(image.decoder->rowSource(), nullptr);
             continue;
         }
@@ -117,10 +117,10 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
                                      camg(0x80), chunk("BODY", Bytes(2))});
     NativeHost host(file);
     Opened image(host);
-    ASSERT_EQ(image.decoder->prepareDecode(), IDP_OK);
+    ASSERT_EQ(image.decoder->prepareDecode().code(), IDP_OK);
     std::uint8_t table[1024];
     std::memset(table, 0xEE, sizeof table);
-    ASSERT_EQ(buildPalette(image.decoder->description(), image.decoder->decodePlan(), table),
+    ASSERT_EQ(buildPalette(image.decoder->description(), image.decoder->decodePlan(), table).code(),
               IDP_OK);
     EXPECT_EQ(Bytes(table, table + 17),
               (Bytes{0x00, 0x81, 0xFF, 0, 3, 2, 1, 0, 0x00, 0x40, 0x7F, 0, 1, 1, 0, 0, 0xEE}));
@@ -128,17 +128,18 @@ TEST(DecodeSetup, PaletteFromTheColourMap) {
     // Without a colour map, a true-colour picture gets no table at all.
     NativeHost rgbHost(form("ILBM", {bmhd(4, 1, 24), chunk("BODY", Bytes(2))}));
     Opened rgb(rgbHost);
-    ASSERT_EQ(rgb.decoder->prepareDecode(), IDP_OK);
+    ASSERT_EQ(rgb.decoder->prepareDecode().code(), IDP_OK);
     std::memset(table, 0xEE, sizeof table);
-    EXPECT_EQ(buildPalette(rgb.decoder->description(), rgb.decoder->decodePlan(), table),
+    EXPECT_EQ(buildPalette(rgb.decoder->description(), rgb.decoder->decodePlan(), table).code(),
               IDP_ERR_FAIL);
     EXPECT_EQ(table[0], 0xEE);
 
     // An indexed one gets the grey ramp of 2^planes entries.
     NativeHost greyHost(form("ILBM", {bmhd(4, 1, 2), chunk("BODY", Bytes(2))}));
     Opened grey(greyHost);
-    ASSERT_EQ(grey.decoder->prepareDecode(), IDP_OK);
-    ASSERT_EQ(buildPalette(grey.decoder->description(), grey.decoder->decodePlan(), table), IDP_OK);
+    ASSERT_EQ(grey.decoder->prepareDecode().code(), IDP_OK);
+    ASSERT_EQ(buildPalette(grey.decoder->description(), grey.decoder->decodePlan(), table).code(),
+              IDP_OK);
     EXPECT_EQ(Bytes(table, table + 16),
               (Bytes{0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0}));
 }

@@ -13,6 +13,7 @@
 #include "support/NativeHost.h"
 #include "support/TrueColourPictures.h"
 #include "unit/DecodeFixtures.h"
+#include "unit/Reasons.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -131,7 +132,7 @@ TEST(ResourceLimits, ClaimsTheFileCannotHoldCostNothing) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->description(), plan), IDP_OK);
+        ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
         EXPECT_GT(plan.blockBytes, 256 << 20) << "not a huge claim";
 
         const std::size_t calls = host.calls.size();
@@ -143,6 +144,8 @@ TEST(ResourceLimits, ClaimsTheFileCannotHoldCostNothing) {
         params.progressUser = &progress;
         PageBitmap bitmap{0, reinterpret_cast<HGLOBAL>(std::uintptr_t(1)), 0xA5A5A5A5};
         EXPECT_EQ(IDP_PageDecode(image.handle, &params, &bitmap), IDP_ERR_READ);
+        EXPECT_EQ(failureReason(image.handle).rfind("the file is too short for its ", 0), 0u)
+            << failureReason(image.handle);
         EXPECT_EQ(bitmap.dibHandle, reinterpret_cast<HGLOBAL>(std::uintptr_t(1)));
         EXPECT_EQ(bitmap.reserved8, 0xA5A5A5A5u);
         EXPECT_EQ(progress.calls, 0) << "rows were produced";
@@ -199,7 +202,7 @@ TEST(ResourceLimits, TheDensestRowsDecodeAndOneByteLessIsRefused) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->description(), plan), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
             EXPECT_EQ(plan.leastInputBytes, std::int64_t(body.size()));
             EXPECT_LE(plan.blockBytes, kBlockPerInputByte * plan.leastInputBytes + kHeaderAndTable);
 
@@ -279,7 +282,7 @@ TEST(ResourceLimits, TheDensestDataOfOtherKindsDecodesAndOneByteLessIsRefused) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->description(), plan), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
             EXPECT_EQ(plan.leastInputBytes, std::int64_t(c.data.size()));
 
             const std::uint32_t attempts = globalMemoryBooks().attempts;
@@ -303,7 +306,7 @@ TEST(ResourceLimits, TheDensestZlibDataDecodes) {
     Opened image(host);
     ASSERT_EQ(image.answer, IDP_OK);
     DecodePlan plan;
-    ASSERT_EQ(planDecode(image.decoder->description(), plan), IDP_OK);
+    ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
     const std::int64_t held =
         std::int64_t(file.size()) - std::int64_t(image.decoder->description().pixelDataOffset);
     EXPECT_LE(plan.leastInputBytes, held);
@@ -335,7 +338,7 @@ TEST(ResourceLimits, ADecodeHoldsItsBlockAndOneRowOfWork) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->description(), plan), IDP_OK);
+        ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
         const std::int64_t room = std::max(plan.stride, plan.bodyRowBytes);
         EXPECT_EQ(plan.blockBytes, room * p.height + 4 * plan.paletteCount + 40);
         EXPECT_LE(plan.workBufferSize, std::max(plan.bodyRowBytes, p.width)) << "one row of work";
@@ -370,13 +373,17 @@ TEST(ResourceLimits, TheLargestBlockIsTwoGibibytesLessOne) {
         unsigned width, height, planes;
         IdpResult planned;
         std::int64_t block;
+        const char* reason = "";
     } cases[] = {
         {65535, 32767, 8, IDP_OK, 65536LL * 32767 + 40 + 4 * 256},
-        {65535, 32768, 8, IDP_ERR_BAD_DATA, 0},
+        {65535, 32768, 8, IDP_ERR_BAD_DATA, 0,
+         "a picture 65535 pixels wide and 32768 high is too large"},
         {65535, 65535, 1, IDP_OK, 8192LL * 65535 + 40 + 4 * 2},
-        {65535, 65535, 2, IDP_ERR_BAD_DATA, 0},
+        {65535, 65535, 2, IDP_ERR_BAD_DATA, 0,
+         "a picture 65535 pixels wide and 65535 high is too large"},
         {65535, 10922, 24, IDP_OK, 196608LL * 10922 + 40},
-        {65535, 10923, 24, IDP_ERR_BAD_DATA, 0},
+        {65535, 10923, 24, IDP_ERR_BAD_DATA, 0,
+         "a picture 65535 pixels wide and 10923 high is too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " +
@@ -385,7 +392,9 @@ TEST(ResourceLimits, TheLargestBlockIsTwoGibibytesLessOne) {
         Opened image(host);
         ASSERT_EQ(image.answer, IDP_OK);
         DecodePlan plan;
-        ASSERT_EQ(planDecode(image.decoder->description(), plan), c.planned);
+        const Result planned = planDecode(image.decoder->description(), plan);
+        ASSERT_EQ(planned.code(), c.planned);
+        EXPECT_EQ(reasonOf(planned), c.reason);
         if (c.planned == IDP_OK)
             EXPECT_EQ(plan.blockBytes, c.block);
         // Planned or not, a file this small gets no block.
@@ -423,7 +432,7 @@ TEST(ResourceLimits, EveryBlockIsBackedByItsInput) {
             Opened image(host);
             ASSERT_EQ(image.answer, IDP_OK);
             DecodePlan plan;
-            ASSERT_EQ(planDecode(image.decoder->description(), plan), IDP_OK);
+            ASSERT_EQ(planDecode(image.decoder->description(), plan).code(), IDP_OK);
             const std::int64_t pixels = plan.blockBytes - 40 - 4 * plan.paletteCount;
             ASSERT_LE(pixels, kBlockPerInputByte * plan.leastInputBytes);
             ASSERT_EQ(plan.leastInputBytes == 0, width == 0);

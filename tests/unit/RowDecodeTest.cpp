@@ -63,7 +63,7 @@ TEST(ByteRun1, ExpandsOneStoredRow) {
         NativeHost host(c.stream, NativeHost::Delivery::Exact);
         InputWindow window(host.source);
         Bytes target(16, 0xEE);
-        EXPECT_EQ(expandByteRun1(window, c.rowBytes, target.data(), c.keep), c.answer);
+        EXPECT_EQ(expandByteRun1(window, c.rowBytes, target.data(), c.keep).code(), c.answer);
         EXPECT_EQ(Bytes(target.begin(), target.begin() + long(c.row.size())), c.row);
         EXPECT_EQ(window.readOffset(), c.consumed);
     }
@@ -74,7 +74,7 @@ TEST(ByteRun1, AsksForEachControlFillAndLiteralAsItIsReached) {
                     NativeHost::Delivery::Exact);
     InputWindow window(host.source);
     Bytes target(8);
-    ASSERT_EQ(expandByteRun1(window, 8, target.data(), 8), IDP_OK);
+    ASSERT_EQ(expandByteRun1(window, 8, target.data(), 8).code(), IDP_OK);
     std::vector<std::uint32_t> ends;
     for (const auto& call : host.calls)
         ends.push_back(call.end);
@@ -168,7 +168,8 @@ TEST(ByteRun1, LongRowsExpandAsTheRuleDoes) {
                     NativeHost host(stream, delivery);
                     InputWindow window(host.source);
                     Bytes target(std::size_t(rowBytes) + 256, 0xEE);
-                    ASSERT_EQ(expandByteRun1(window, rowBytes, target.data(), keep), want.answer);
+                    ASSERT_EQ(expandByteRun1(window, rowBytes, target.data(), keep).code(),
+                              want.answer);
                     const std::size_t kept =
                         want.row.size() < std::size_t(keep) ? want.row.size() : std::size_t(keep);
                     EXPECT_EQ(Bytes(target.begin(), target.begin() + long(kept)),
@@ -195,16 +196,17 @@ TEST(PlainRows, KeepTheirBytesAndNothingMore) {
             InputWindow window(host.source);
             Bytes target(std::size_t(rowBytes) + 32, 0xEE);
             for (std::int32_t row = 0; row < 2; ++row) {
-                ASSERT_EQ(readStoredRow(window, false, rowBytes, target.data(), keep), IDP_OK);
+                ASSERT_EQ(readStoredRow(window, false, rowBytes, target.data(), keep).code(),
+                          IDP_OK);
                 const auto first = stream.begin() + long(row * rowBytes);
-                EXPECT_EQ(Bytes(target.begin(), target.begin() + keep),
-                          Bytes(first, first + keep));
+                EXPECT_EQ(Bytes(target.begin(), target.begin() + keep), Bytes(first, first + keep));
                 EXPECT_EQ(Bytes(target.begin() + keep, target.end()),
                           Bytes(target.size() - std::size_t(keep), 0xEE))
                     << "written past the kept bytes";
                 EXPECT_EQ(window.readOffset(), std::uint32_t((row + 1) * rowBytes));
             }
-            EXPECT_EQ(readStoredRow(window, false, rowBytes, target.data(), keep), IDP_ERR_READ);
+            EXPECT_EQ(readStoredRow(window, false, rowBytes, target.data(), keep).code(),
+                      IDP_ERR_READ);
         }
 }
 

@@ -442,7 +442,7 @@ TEST(Viewer, GivesALongStatusRoomAndItsWholeTextInATooltip) {
     const std::wstring path = writePicture(L"cut-status.iff", cut);
     RunningViewer v(quoted(path));
     ASSERT_TRUE(v.started());
-    ASSERT_TRUE(v.waitForState(L"Damaged file: the pixel data ends before the last row"))
+    ASSERT_TRUE(v.waitForState(L"Damaged file: the pixel data ends at row 100 of 200"))
         << narrow(v.status(STATUS_PART_STATE));
     const std::wstring state = v.status(STATUS_PART_STATE);
     EXPECT_NE(state.find(L"(IDP_ERR_READ)"), std::wstring::npos) << narrow(state);
@@ -761,7 +761,7 @@ TEST(Viewer, OpensFromTheFileMenuAndFromDrops) {
 
     ASSERT_TRUE(v.drop(damaged));
     EXPECT_TRUE(v.waitForState([](const std::wstring& s) {
-        return s.rfind(L"Damaged file: the pixel data ends before the last row", 0) == 0 &&
+        return s.rfind(L"Damaged file: the pixel data ends at row 100 of 200", 0) == 0 &&
                s.find(L"(IDP_ERR_READ)") != std::wstring::npos;
     })) << narrow(v.status(STATUS_PART_STATE));
 

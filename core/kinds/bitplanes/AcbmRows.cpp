@@ -16,15 +16,15 @@ class AcbmRows final : public RowSource {
     AcbmRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
         : window_(window), header_(header), plan_(plan) {}
 
-    IdpResult start() override {
+    Result start() override {
         converter_.start(window_, header_, plan_);
-        return IDP_OK;
+        return kOk;
     }
 
     // Only the planes the conversion reads are asked for: from the row's piece of the first to
     // its piece of the last, which lies furthest into the chunk, so that a host filling its
     // buffer from the front is asked once a row.
-    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+    Result produceRow(std::int32_t row, std::uint8_t* destination) override {
         const std::uint64_t pieceBytes = std::uint64_t(plan_.planeRowBytes);
         const std::uint64_t planeBytes = pieceBytes * std::uint64_t(header_.info.height);
         const std::uint64_t first = std::uint64_t(row) * pieceBytes;
@@ -33,15 +33,16 @@ class AcbmRows final : public RowSource {
             pieceBytes;
         const ChunkPlace& abit = header_.pixelData;
         if (first + span > abit.size)
-            return IDP_ERR_BAD_DATA; // the chunk is shorter than its planes
+            return Result::inRow(IDP_ERR_BAD_DATA,
+                                 "ABIT is shorter than its planes at row %d of %d");
         const std::uint8_t* planes = window_.grant(abit.offset + first, span);
         if (planes == nullptr)
-            return IDP_ERR_READ;
+            return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
         return converter_.convert(planes, std::size_t(planeBytes), row, destination);
     }
 
     // Only the planes the colours read are granted: alpha from the transparent colour alone.
-    IdpResult rowAlpha(std::uint8_t* alpha) override {
+    Result rowAlpha(std::uint8_t* alpha) override {
         return converter_.rowAlpha(alpha, plan_.planesRead);
     }
 
@@ -56,16 +57,14 @@ bool matches(const PictureHeader& header) { return header.type == GroupType::Acb
 
 // The compression byte is not read: ABIT has no compressed form (a file that flags ByteRun1
 // still stores its planes whole).
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = bitplaneRowBytes(header.info.width);
-    const IdpResult planned = planBitplanePicture(header, header.bitmap.planes * planeRow, plan);
-    if (planned != IDP_OK)
-        return planned;
+    QV_TRY(planBitplanePicture(header, header.bitmap.planes * planeRow, plan));
     // Held to the bound of ILBM rows, not the planes' exact length, so that a damaged file still
     // gives what arrived.
     plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
     plan.alphaKind = bitplaneAlphaKind(header, plan, plan.planesRead);
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

@@ -29,17 +29,17 @@ int trueColourChannelBits(int planes) {
 
 } // namespace
 
-IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (chunk.size < 20)
-        return IDP_ERR_BAD_DATA;
-    if (!window.ensureAvailable(20))
-        return IDP_ERR_READ;
+Result readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    QV_TRY(readChunkStart(window, chunk, 20, "BMHD holds %d bytes, fewer than %d"));
     const std::uint8_t* bmhd = window.atReadPos();
     const int planes = bmhd[8];
     const int masking = bmhd[9];
     const int compression = bmhd[10];
-    if (!knownCompression(header, compression) || masking > 3)
-        return IDP_ERR_BAD_DATA;
+    if (!knownCompression(header, compression))
+        return {IDP_ERR_BAD_DATA, "BMHD gives compression %d, which this kind of picture has not",
+                compression};
+    if (masking > 3)
+        return {IDP_ERR_BAD_DATA, "BMHD gives masking %d, above 3", masking};
 
     PageInfo& info = header.info;
     header.bitmap.planes = planes;
@@ -66,10 +66,11 @@ IdpResult readBmhd(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readCmap(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     // Up to 65536 entries, for pictures of up to 16 planes; tables and registers take 256.
     if (chunk.size > 3 * 65536)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "CMAP holds %d bytes, more than 65536 colours",
+                std::int32_t(chunk.size)};
     header.cmapFirst = 0;
     header.cmapTotal = std::int32_t(chunk.size / 3);
     header.cmapCount = header.cmapTotal < 256 ? header.cmapTotal : 256;
@@ -77,20 +78,20 @@ IdpResult readCmap(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readCamg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readCamg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     // The mode word is the chunk's first four bytes; a shorter chunk holds none and is passed over.
     if (chunk.size >= 4) {
-        if (!window.ensureAvailable(4))
-            return IDP_ERR_READ;
+        QV_TRY(ensureChunkBytes(window, chunk, 4));
         header.bitmap.viewMode = ViewMode(readBe32(window.atReadPos()));
         header.bitmap.modeFound = true;
     }
     return skipChunk(window, chunk);
 }
 
-IdpResult readCmyk(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readCmyk(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size > 4 * 256)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "CMYK holds %d bytes, more than 256 colours",
+                std::int32_t(chunk.size)};
     // Trailing bytes short of an entry are dropped; an empty chunk is no colour map.
     if (chunk.size >= 4)
         header.bitmap.cmyk = {window.addressOf(chunk.dataStart), chunk.size / 4};
@@ -137,10 +138,10 @@ void inferViewMode(PictureHeader& header) {
         bitmap.viewMode.ham = true;
 }
 
-IdpResult describeHam(PictureHeader& header) {
+Result describeHam(PictureHeader& header) {
     if (!header.bitmap.viewMode.ham) {
         header.bitmap.ham = HamMode::None;
-        return IDP_OK;
+        return kOk;
     }
     PageInfo& info = header.info;
     const bool planar = header.type != GroupType::Pbm;
@@ -153,22 +154,22 @@ IdpResult describeHam(PictureHeader& header) {
     else if (info.bitsPerSample == 7 && planar)
         header.bitmap.ham = HamMode::Ham7;
     else
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return {IDP_ERR_UNKNOWN_FORMAT, "a HAM picture of %d planes is not one Quorvane reads",
+                header.bitmap.planes};
     info.bitsPerSample = 4;
     info.samplesPerPixel = 3;
     info.colorKind = IDP_COLOR_RGB;
-    return IDP_OK;
+    return kOk;
 }
 
 } // namespace
 
-IdpResult describeBitmap(PictureHeader& header) {
+Result describeBitmap(PictureHeader& header) {
     useCmykMap(header);
     inferViewMode(header);
-    const IdpResult described = describeHam(header);
-    if (described == IDP_OK)
-        describeWidePlanes(header);
-    return described;
+    QV_TRY(describeHam(header));
+    describeWidePlanes(header);
+    return kOk;
 }
 
 namespace {

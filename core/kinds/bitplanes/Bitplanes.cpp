@@ -40,12 +40,13 @@ void mergeWideRow(const PictureHeader& header, const std::uint8_t* planes, std::
 
 } // namespace
 
-IdpResult checkBitmapHeader(const PictureHeader& header) {
+Result checkBitmapHeader(const PictureHeader& header) {
     if (header.info.width < 0 || header.info.height < 0)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "a size of %d by %d pixels is out of range", header.info.width,
+                header.info.height};
     if (header.bitmap.bodyPlanes - header.bitmap.maskPlane <= 0)
-        return IDP_ERR_BAD_DATA;
-    return IDP_OK;
+        return {IDP_ERR_BAD_DATA, "BMHD gives %d planes", header.bitmap.planes};
+    return kOk;
 }
 
 void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan) {
@@ -71,35 +72,32 @@ void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan
         plan.paletteCount = 1 << (info.bitsPerSample < 8 ? info.bitsPerSample : 8);
 }
 
-IdpResult planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes,
-                         DecodePlan& plan) {
+Result planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes, DecodePlan& plan) {
     const std::int64_t plane = bitplaneRowBytes(header.info.width);
     const std::int64_t body = std::int64_t(header.bitmap.bodyPlanes) * plane;
     if (body > kLargestSize || storedRowBytes > kLargestSize)
-        return IDP_ERR_BAD_DATA;
-    const IdpResult paged = planPage(plan, body);
-    if (paged != IDP_OK)
-        return paged;
+        return {IDP_ERR_BAD_DATA, "a row of %d planes and %d pixels is too large",
+                header.bitmap.bodyPlanes, header.info.width};
+    QV_TRY(planPage(plan, body));
     plan.planeRowBytes = std::int32_t(plane);
     plan.bodyRowBytes = std::int32_t(body);
     plan.storedRowBytes = std::int32_t(storedRowBytes);
     plan.workBufferSize = plan.bodyRowBytes;
-    return IDP_OK;
+    return kOk;
 }
 
-IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
-                              DecodePlan& plan) {
-    const IdpResult checked = checkBitmapHeader(header);
-    if (checked != IDP_OK)
-        return checked;
+Result planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
+                           DecodePlan& plan) {
+    QV_TRY(checkBitmapHeader(header));
     // Above eight planes only true colour and the wide readings have a meaning; other counts
     // are not guessed at.
     const BitmapHeader& bitmap = header.bitmap;
     if (bitmap.ham == HamMode::None && bitmap.planes > 8 && bitmap.channelBits == 0 &&
         bitmap.wide == WidePlanes::None)
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "pictures of %d planes are not read", bitmap.planes};
     if (bitmap.wide == WidePlanes::Direct && !directBitsFit(bitmap))
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "DCOL's component bits do not make up the %d planes",
+                bitmap.planes};
     const PageInfo& info = header.info;
     const bool ownPalettes = header.linePalettes.used != LinePaletteKind::None;
     const int oddHam = oddHamPlanes(header.bitmap.ham);
@@ -111,7 +109,8 @@ IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRo
                            : info.samplesPerPixel == 3 ? (header.bitmap.channelBits == 16 ? 48 : 24)
                                                        : info.bitsPerSample;
     if (planesRead > header.bitmap.bodyPlanes - header.bitmap.maskPlane)
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "a picture of this mode needs %d planes, and has %d",
+                planesRead, header.bitmap.planes};
     planBitmapOutput(header, false, plan);
     if (bitmap.wide != WidePlanes::None) // 24-bit colour, with no table
         plan.paletteCount = 0;
@@ -126,19 +125,17 @@ void PlaneConverter::start(InputWindow& window, const PictureHeader& header,
     palette_.start(window, header);
 }
 
-IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeStride,
-                                  std::int32_t row, std::uint8_t* destination) {
+Result PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeStride,
+                               std::int32_t row, std::uint8_t* destination) {
     hold(planes, planeStride);
-    const IdpResult paletted = palette_.advanceTo(row);
-    if (paletted != IDP_OK)
-        return paletted;
+    QV_TRY(palette_.advanceTo(row));
     const PageInfo& info = header_->info;
     const std::size_t planeRow = planeStride;
     if (header_->linePalettes.used != LinePaletteKind::None &&
         header_->bitmap.ham == HamMode::None) {
         mergeIndexedRow(planes, planeRow, header_->bitmap.planes, info.width, destination);
         expandIndexedRow(destination, info.width, palette_.colours());
-        return IDP_OK;
+        return kOk;
     }
     if (plan_->output.bitsPerSample == 1)
         copyBytes(destination, planes, std::size_t(plan_->pixelRowBytes));
@@ -157,5 +154,5 @@ IdpResult PlaneConverter::convert(const std::uint8_t* planes, std::size_t planeS
         mergeTrueColour16Row(planes, planeRow, info.width, destination);
     else // 24 planes, or 32 whose alpha planes are not shown
         mergeTrueColourRow(planes, planeRow, info.width, destination);
-    return IDP_OK;
+    return kOk;
 }

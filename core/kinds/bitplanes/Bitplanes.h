@@ -12,7 +12,7 @@
 
 // What every picture described by a bitmap header needs: a size that is not negative and at
 // least one colour plane.
-IdpResult checkBitmapHeader(const PictureHeader& header);
+Result checkBitmapHeader(const PictureHeader& header);
 
 // The output and palette of a picture described by a bitmap header: 1 bit per pixel for one
 // plane (unless `chunky`), 8-bit samples otherwise, the colour map's entries (doubled for
@@ -21,15 +21,14 @@ void planBitmapOutput(const PictureHeader& header, bool chunky, DecodePlan& plan
 
 // Sizes of a picture stored as whole rows of padded plane rows, each stored row
 // `storedRowBytes` bytes; the work buffer holds one row of planes.
-IdpResult planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes,
-                         DecodePlan& plan);
+Result planStoredRows(const PictureHeader& header, std::int64_t storedRowBytes, DecodePlan& plan);
 
 // The plan of a bitplane picture whose stored rows are `storedRowBytes` bytes; refuses pictures
 // with fewer planes than their kind of colour reads, and counts above eight that are not true
 // colour. A row's conversion reads plan.planesRead planes: not a mask plane, nor the alpha
 // planes of deep true colour, nor the planes above 8 of 24 planes taken as HAM8.
-IdpResult planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
-                              DecodePlan& plan);
+Result planBitplanePicture(const PictureHeader& header, std::int64_t storedRowBytes,
+                           DecodePlan& plan);
 
 class PlaneConverter {
   public:
@@ -37,13 +36,13 @@ class PlaneConverter {
     void start(InputWindow& window, const PictureHeader& header, const DecodePlan& plan);
     // Converts output row `row` (rows in order from 0) from its planes (plane k at
     // planes + k * plan.planeRowBytes) into plan.pixelRowBytes bytes at `destination`, which
-    // has room for plan.rowBufferSize. Answers IDP_OK, or the failure of the row's palette.
-    IdpResult convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination) {
+    // has room for plan.rowBufferSize. Answers success, or the failure of the row's palette.
+    Result convert(const std::uint8_t* planes, std::int32_t row, std::uint8_t* destination) {
         return convert(planes, std::size_t(plan_->planeRowBytes), row, destination);
     }
     // The same with plane k at planes + k * planeStride (planes read where they lie).
-    IdpResult convert(const std::uint8_t* planes, std::size_t planeStride, std::int32_t row,
-                      std::uint8_t* destination);
+    Result convert(const std::uint8_t* planes, std::size_t planeStride, std::int32_t row,
+                   std::uint8_t* destination);
 
     // The planes of the row a source made without converting them (a 1-plane row read straight
     // into its destination), kept for its alpha as convert keeps them.
@@ -52,13 +51,13 @@ class PlaneConverter {
         heldStride_ = planeStride;
     }
     // The alpha of the row of planes converted (or held) last, of which the source still keeps
-    // the first `planesHeld` planes where they lay. IDP_OK, or IDP_ERR_FAIL before any row.
-    IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t planesHeld) const;
+    // the first `planesHeld` planes where they lay. Fails before any row.
+    Result rowAlpha(std::uint8_t* alpha, std::int32_t planesHeld) const;
 
   private:
     const PictureHeader* header_ = nullptr;
     const DecodePlan* plan_ = nullptr;
-    LinePalette palette_; // HAM's code-0 colours, and the rows' own palettes
+    LinePalette palette_;                // HAM's code-0 colours, and the rows' own palettes
     const std::uint8_t* held_ = nullptr; // the last row's planes, valid until the next row
     std::size_t heldStride_ = 0;
 };

@@ -40,16 +40,18 @@ std::int32_t colourMapEntries(const PictureHeader& header) {
     return count <= 128 ? 2 * count : count;
 }
 
-IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries) {
+Result buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries) {
     if (header.cmapCount == 0 || header.cmapData == nullptr) {
         if (plan.output.samplesPerPixel != 1 || header.bitmap.ham != HamMode::None)
-            return IDP_ERR_FAIL;
+            return {IDP_ERR_FAIL, "the picture has no colour map"};
         for (int i = 0; i < plan.paletteCount; ++i) {
             std::uint8_t* entry = entries + 4 * i;
             entry[0] = entry[1] = entry[2] = greyLevel(i, plan.paletteCount);
             entry[3] = 0;
         }
-        return plan.paletteCount > 0 ? IDP_OK : IDP_ERR_FAIL;
+        if (plan.paletteCount == 0)
+            return {IDP_ERR_FAIL, "the picture has no colour table"};
+        return kOk;
     }
     std::uint32_t colours[256];
     const int count = loadColourTable(header, colours);
@@ -65,7 +67,7 @@ IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std:
         entry[3] = 0;
     }
     clearEntries(entries, first + count, plan.paletteCount);
-    return IDP_OK;
+    return kOk;
 }
 
 void loadStartColours(const PictureHeader& header, std::uint32_t (&colours)[256]) {

@@ -20,7 +20,7 @@ std::int32_t colourMapEntries(const PictureHeader& header);
 // Writes the plan's colour table (RGBQUAD entries) at `entries`, which has room for 256: the
 // colour map, its Extra-Half-Brite half, or the grey ramp of an indexed picture without one.
 // Answers IDP_ERR_FAIL without writing when there is nothing to write.
-IdpResult buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries);
+Result buildPalette(const PictureHeader& header, const DecodePlan& plan, std::uint8_t* entries);
 
 // The colours of the registers rows start from, as 0x00RRGGBB, black past the picture's own:
 // for HAM the colour map, for an indexed picture its colour table as buildPalette writes it.

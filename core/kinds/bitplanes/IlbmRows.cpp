@@ -18,27 +18,25 @@ class IlbmRows final : public RowSource {
     IlbmRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
         : window_(window), header_(header), plan_(plan) {}
 
-    IdpResult start() override {
+    Result start() override {
         planes_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
         if (planes_ == nullptr)
-            return IDP_ERR_FAIL;
+            return noMemoryFor(plan_.workBufferSize);
         converter_.start(window_, header_, plan_);
-        return IDP_OK;
+        return kOk;
     }
 
-    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+    Result produceRow(std::int32_t row, std::uint8_t* destination) override {
         const bool compressed = header_.bitmap.compression == 1;
         // A 1-plane row is already a DIB row: it is read straight into the destination, and a
         // mask plane after it is consumed without touching the row before it.
         // With alpha the whole row is kept, its mask plane included, and the plane copied.
         if (plan_.output.bitsPerSample == 1 && plan_.alphaKind != IDP_ALPHA_NONE) {
-            const IdpResult read = readStoredRow(window_, compressed, plan_.storedRowBytes,
-                                                 planes_.get(), plan_.bodyRowBytes);
-            if (read != IDP_OK)
-                return read;
+            QV_TRY(readStoredRow(window_, compressed, plan_.storedRowBytes, planes_.get(),
+                                 plan_.bodyRowBytes));
             std::memcpy(destination, planes_.get(), std::size_t(plan_.pixelRowBytes));
             converter_.hold(planes_.get(), std::size_t(plan_.planeRowBytes));
-            return IDP_OK;
+            return kOk;
         }
         if (plan_.output.bitsPerSample == 1)
             return readStoredRow(window_, compressed, plan_.storedRowBytes, destination,
@@ -46,20 +44,18 @@ class IlbmRows final : public RowSource {
         // A plain row is converted where it lies in the input, once its bytes are valid.
         if (!compressed) {
             if (!window_.ensureAvailable(std::uint32_t(plan_.storedRowBytes)))
-                return IDP_ERR_READ;
+                return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
             const std::uint8_t* planes = window_.atReadPos();
             window_.advance(std::uint32_t(plan_.storedRowBytes));
             return converter_.convert(planes, row, destination);
         }
-        const IdpResult read = readStoredRow(window_, compressed, plan_.storedRowBytes,
-                                             planes_.get(), plan_.bodyRowBytes);
-        if (read != IDP_OK)
-            return read;
+        QV_TRY(readStoredRow(window_, compressed, plan_.storedRowBytes, planes_.get(),
+                             plan_.bodyRowBytes));
         return converter_.convert(planes_.get(), row, destination);
     }
 
     // Every stored plane of the row stays where it was converted: in the input, or in planes_.
-    IdpResult rowAlpha(std::uint8_t* alpha) override {
+    Result rowAlpha(std::uint8_t* alpha) override {
         return converter_.rowAlpha(alpha, header_.bitmap.bodyPlanes);
     }
 
@@ -77,15 +73,12 @@ bool matches(const PictureHeader& header) {
     return rowGroup && header.bitmap.compression <= 1;
 }
 
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = bitplaneRowBytes(header.info.width);
-    const IdpResult planned =
-        planBitplanePicture(header, header.bitmap.bodyPlanes * planeRow, plan);
-    if (planned != IDP_OK)
-        return planned;
+    QV_TRY(planBitplanePicture(header, header.bitmap.bodyPlanes * planeRow, plan));
     plan.leastInputBytes = leastStoredBytes(plan.output.height, plan.storedRowBytes);
     plan.alphaKind = bitplaneAlphaKind(header, plan, header.bitmap.bodyPlanes);
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

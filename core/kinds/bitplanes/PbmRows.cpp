@@ -22,18 +22,16 @@ class PbmRows final : public RowSource {
     PbmRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
         : window_(window), header_(header), plan_(plan) {}
 
-    IdpResult start() override {
+    Result start() override {
         pixels_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
         if (pixels_ == nullptr)
-            return IDP_ERR_FAIL;
+            return noMemoryFor(plan_.workBufferSize);
         palette_.start(window_, header_);
-        return IDP_OK;
+        return kOk;
     }
 
-    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
-        const IdpResult paletted = palette_.advanceTo(row);
-        if (paletted != IDP_OK)
-            return paletted;
+    Result produceRow(std::int32_t row, std::uint8_t* destination) override {
+        QV_TRY(palette_.advanceTo(row));
         const bool compressed = header_.bitmap.compression == 1;
         const std::int32_t width = header_.info.width;
         // With alpha the whole stored row is kept, its mask plane included, for rowAlpha.
@@ -42,41 +40,35 @@ class PbmRows final : public RowSource {
         // Indices go straight to the destination; the pad byte and a mask plane are consumed
         // without touching the row before it.
         if (header_.bitmap.ham == HamMode::None) {
-            const IdpResult read =
-                readStoredRow(window_, compressed, plan_.storedRowBytes, destination, width);
-            if (read == IDP_OK && header_.linePalettes.used != LinePaletteKind::None)
+            QV_TRY(readStoredRow(window_, compressed, plan_.storedRowBytes, destination, width));
+            if (header_.linePalettes.used != LinePaletteKind::None)
                 expandIndexedRow(destination, width, palette_.colours());
-            return read;
+            return kOk;
         }
-        const IdpResult read =
-            readStoredRow(window_, compressed, plan_.storedRowBytes, pixels_.get(), width);
-        if (read != IDP_OK)
-            return read;
+        QV_TRY(readStoredRow(window_, compressed, plan_.storedRowBytes, pixels_.get(), width));
         convertHamChunkyRow(pixels_.get(), header_.bitmap.ham == HamMode::Ham6 ? 4 : 6, width,
                             palette_.colours(), destination);
-        return IDP_OK;
+        return kOk;
     }
 
-    IdpResult rowAlpha(std::uint8_t* alpha) override {
+    Result rowAlpha(std::uint8_t* alpha) override {
         chunkyRowAlpha(header_, pixels_.get(), alpha);
-        return IDP_OK;
+        return kOk;
     }
 
   private:
-    IdpResult produceKeptRow(bool compressed, std::int32_t width, std::uint8_t* destination) {
-        const IdpResult read = readStoredRow(window_, compressed, plan_.storedRowBytes,
-                                             pixels_.get(), plan_.storedRowBytes);
-        if (read != IDP_OK)
-            return read;
+    Result produceKeptRow(bool compressed, std::int32_t width, std::uint8_t* destination) {
+        QV_TRY(readStoredRow(window_, compressed, plan_.storedRowBytes, pixels_.get(),
+                             plan_.storedRowBytes));
         if (header_.bitmap.ham != HamMode::None) {
             convertHamChunkyRow(pixels_.get(), header_.bitmap.ham == HamMode::Ham6 ? 4 : 6, width,
                                 palette_.colours(), destination);
-            return IDP_OK;
+            return kOk;
         }
         std::memcpy(destination, pixels_.get(), std::size_t(width));
         if (header_.linePalettes.used != LinePaletteKind::None)
             expandIndexedRow(destination, width, palette_.colours());
-        return IDP_OK;
+        return kOk;
     }
 
     InputWindow& window_;
@@ -88,20 +80,16 @@ class PbmRows final : public RowSource {
 
 bool matches(const PictureHeader& header) { return header.type == GroupType::Pbm; }
 
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
-    const IdpResult checked = checkBitmapHeader(header);
-    if (checked != IDP_OK)
-        return checked;
+Result plan(const PictureHeader& header, DecodePlan& plan) {
+    QV_TRY(checkBitmapHeader(header));
     if (header.bitmap.ham == HamMode::None && header.linePalettes.used == LinePaletteKind::None &&
         header.info.samplesPerPixel != 1)
-        return IDP_ERR_UNSUPPORTED; // one byte per pixel cannot hold true colour
+        return {IDP_ERR_UNSUPPORTED, "PBM pictures of %d planes are not read",
+                header.bitmap.planes};
     planBitmapOutput(header, true, plan);
     const std::int64_t width = header.info.width;
     const std::int64_t planeRow = bitplaneRowBytes(width);
-    const IdpResult sized =
-        planStoredRows(header, (width + 1) / 2 * 2 + header.bitmap.maskPlane * planeRow, plan);
-    if (sized != IDP_OK)
-        return sized;
+    QV_TRY(planStoredRows(header, (width + 1) / 2 * 2 + header.bitmap.maskPlane * planeRow, plan));
     // HAM rows are converted from the work buffer, which must hold a byte per pixel.
     if (header.bitmap.ham != HamMode::None && width > plan.workBufferSize)
         plan.workBufferSize = std::int32_t(width);
@@ -110,7 +98,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     plan.alphaKind = chunkyAlphaKind(header);
     if (plan.alphaKind != IDP_ALPHA_NONE && plan.storedRowBytes > plan.workBufferSize)
         plan.workBufferSize = plan.storedRowBytes;
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

@@ -137,9 +137,9 @@ void chunkyRowAlpha(const PictureHeader& header, const std::uint8_t* stored, std
     }
 }
 
-IdpResult PlaneConverter::rowAlpha(std::uint8_t* alpha, std::int32_t planesHeld) const {
+Result PlaneConverter::rowAlpha(std::uint8_t* alpha, std::int32_t planesHeld) const {
     if (held_ == nullptr)
-        return IDP_ERR_FAIL;
+        return {IDP_ERR_FAIL, "no row has been given whose alpha could be had"};
     planeRowAlpha(*header_, *plan_, planesHeld, held_, heldStride_, alpha);
-    return IDP_OK;
+    return kOk;
 }

@@ -29,6 +29,10 @@ struct Column {
     std::uint16_t step;
 };
 
+Result wordsRunOut(std::int32_t plane) {
+    return {IDP_ERR_BAD_DATA, "the words of plane %d's VDAT run out", plane};
+}
+
 // The count (a 16-bit count of the bytes before the words, itself included), the commands and
 // the words of one plane's VDAT. Command 0 copies a counted stretch of words, 1 repeats one
 // word a counted number of times, -n copies n words, n from 2 to 127 repeats one word n times;
@@ -38,13 +42,13 @@ struct Column {
 // is full, cutting a run there and leaving any commands and words after it unread. A plane not
 // filled by its chunk is damaged. The walk checks all that once, counting words without placing
 // them, and keeps the state at the head of each of `columns` columns of `height` words.
-IdpResult walkPlane(const std::uint8_t* data, std::uint32_t size, std::int64_t height,
-                    std::int64_t columns, Column* heads) {
+Result walkPlane(const std::uint8_t* data, std::uint32_t size, std::int64_t height,
+                 std::int64_t columns, Column* heads, std::int32_t plane) {
     if (size < 2)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "the VDAT of plane %d holds no count", plane};
     const std::uint32_t commandEnd = readBe16(data);
     if (commandEnd < 2 || commandEnd > size)
-        return IDP_ERR_BAD_DATA; // the commands pass the chunk's end
+        return {IDP_ERR_BAD_DATA, "the commands of plane %d's VDAT pass its end", plane};
     const std::int64_t total = height * columns;
     std::uint32_t stream = commandEnd;                 // the next word's offset
     std::uint32_t wordsLeft = (size - commandEnd) / 2; // words from there on
@@ -56,7 +60,7 @@ IdpResult walkPlane(const std::uint8_t* data, std::uint32_t size, std::int64_t h
         std::int64_t count = command < 0 ? -command : command;
         if (command == 0 || command == 1) {
             if (wordsLeft == 0)
-                return IDP_ERR_BAD_DATA;
+                return wordsRunOut(plane);
             count = readBe16(data + stream);
             stream += 2;
             --wordsLeft;
@@ -64,7 +68,7 @@ IdpResult walkPlane(const std::uint8_t* data, std::uint32_t size, std::int64_t h
         if (count > total - placed)
             count = total - placed;
         if (repeat ? wordsLeft == 0 : wordsLeft < count)
-            return IDP_ERR_BAD_DATA; // the words run out
+            return wordsRunOut(plane);
         const std::uint32_t first = stream;
         const std::uint32_t taken = repeat ? 1 : std::uint32_t(count);
         stream += 2 * taken;
@@ -79,7 +83,10 @@ IdpResult walkPlane(const std::uint8_t* data, std::uint32_t size, std::int64_t h
         }
         placed += count;
     }
-    return placed == total ? IDP_OK : IDP_ERR_BAD_DATA;
+    if (placed != total)
+        return {IDP_ERR_BAD_DATA, "plane %d's VDAT does not fill its %d words", plane,
+                std::int32_t(total)};
+    return kOk;
 }
 
 // Places the next `rows` words of each of `columns` columns of a plane walked by walkPlane
@@ -142,7 +149,7 @@ class VdatRows final : public RowSource {
 
     // A BODY that passes the end of the file cannot give a single row (each needs every
     // plane whole), so nothing is allocated for it and the first row answers the short file.
-    IdpResult start() override {
+    Result start() override {
         const ChunkPlace& body = header_.pixelData;
         inFile_ = window_.inFile(body.offset, body.size);
         if (inFile_) {
@@ -151,24 +158,27 @@ class VdatRows final : public RowSource {
             columns_ = allocateArray<Column>(planes * std::size_t(columnCount_));
             data_ = allocateArray<const std::uint8_t*>(planes);
             if (rows_ == nullptr || columns_ == nullptr || data_ == nullptr)
-                return IDP_ERR_FAIL;
+                return noMemoryFor(plan_.workBufferSize);
         }
         converter_.start(window_, header_, plan_);
-        return IDP_OK;
+        return kOk;
     }
 
-    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+    Result produceRow(std::int32_t row, std::uint8_t* destination) override {
         if (!walked_) {
-            const IdpResult answer = inFile_ ? walkBody() : IDP_ERR_READ;
-            if (answer != IDP_OK)
-                return answer;
+            if (!inFile_)
+                return {IDP_ERR_READ, "the BODY of %d bytes ends past the end of the file",
+                        std::int32_t(header_.pixelData.size)};
+            QV_TRY(walkBody());
             walked_ = true;
         }
         const std::int32_t inBatch = std::int32_t(row % batch_.rows);
         const std::int64_t batchStart = std::int64_t(row) - inBatch;
         if (batchStart != heldStart_) {
             if (batchStart != rowsTaken_ || row >= header_.info.height)
-                return IDP_ERR_FAIL; // only the batch held or the next one can be had
+                return Result::inRow(IDP_ERR_FAIL,
+                                     "row %d of %d comes out of order: only the rows held or the "
+                                     "next ones can be had");
             takeBatch();
             heldStart_ = batchStart;
         }
@@ -177,7 +187,7 @@ class VdatRows final : public RowSource {
     }
 
     // Only the planes the colours read are walked: alpha from the transparent colour alone.
-    IdpResult rowAlpha(std::uint8_t* alpha) override {
+    Result rowAlpha(std::uint8_t* alpha) override {
         return converter_.rowAlpha(alpha, plan_.planesRead);
     }
 
@@ -198,35 +208,33 @@ class VdatRows final : public RowSource {
     // Walks the BODY's sub-chunks (each padded to an even length) and the VDATs of the planes
     // read, in turn; other sub-chunks are skipped, and the VDATs after them (a mask plane's,
     // deep alpha planes') are never read. The bytes granted stay valid for the later rows.
-    IdpResult walkBody() {
+    Result walkBody() {
         const std::int64_t height = header_.info.height;
         if (std::int64_t(columnCount_) * height == 0)
-            return IDP_OK;
+            return kOk;
         const ChunkPlace& body = header_.pixelData;
         ChunkCursor children(window_, body.offset, std::uint64_t(body.offset) + body.size);
         for (std::int32_t plane = 0; plane < plan_.planesRead;) {
             if (!children.headerFits())
-                return IDP_ERR_BAD_DATA; // the BODY ends before this plane's VDAT
+                return {IDP_ERR_BAD_DATA, "the BODY ends before the VDAT of plane %d", plane};
             ChildChunk child;
             if (!children.next(child))
-                return IDP_ERR_READ;
+                return {IDP_ERR_READ, "the file ends before the VDAT of plane %d", plane};
             if (!children.holds(child))
-                return IDP_ERR_BAD_DATA; // the VDAT passes the end of the BODY
+                return {IDP_ERR_BAD_DATA, "the VDAT of plane %d passes the end of the BODY", plane};
             if (!child.is("VDAT"))
                 continue;
             const std::uint32_t size = child.size;
             const std::uint8_t* data = window_.grant(child.dataStart, size);
             if (data == nullptr)
-                return IDP_ERR_READ;
-            const IdpResult walked =
-                walkPlane(data, size, height, columnCount_,
-                          columns_.get() + std::size_t(plane) * std::size_t(columnCount_));
-            if (walked != IDP_OK)
-                return walked;
+                return {IDP_ERR_READ, "the file ends in the VDAT of plane %d", plane};
+            QV_TRY(walkPlane(data, size, height, columnCount_,
+                             columns_.get() + std::size_t(plane) * std::size_t(columnCount_),
+                             plane));
             data_[plane] = data;
             ++plane;
         }
-        return IDP_OK;
+        return kOk;
     }
 
     InputWindow& window_;
@@ -260,11 +268,9 @@ std::int64_t fewestBodyBytes(std::int64_t planes, std::int64_t words) {
 
 // The work buffers: a batch of rows of the planes read, each plane's column states and its
 // data's place. A BODY too short to fill the planes is refused before anything is allocated.
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t planeRow = bitplaneRowBytes(header.info.width);
-    const IdpResult planned = planBitplanePicture(header, header.bitmap.planes * planeRow, plan);
-    if (planned != IDP_OK)
-        return planned;
+    QV_TRY(planBitplanePicture(header, header.bitmap.planes * planeRow, plan));
     const std::int64_t height = header.info.height;
     const std::int64_t planes = plan.planesRead;
     const Batch batch = batchOf(planes * planeRow);
@@ -272,14 +278,16 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
         batch.rows * batch.stride + planes * (planeRow / 2 * std::int64_t(sizeof(Column)) +
                                               std::int64_t(sizeof(const std::uint8_t*)));
     if (work > kLargestSize)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "the rows of %d planes of %d pixels are too large",
+                std::int32_t(planes), header.info.width};
     const std::int64_t fewest = fewestBodyBytes(planes, planeRow / 2 * height);
     if (header.pixelData.size < fewest)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "a BODY of %d bytes cannot fill %d planes of VDAT",
+                std::int32_t(header.pixelData.size), std::int32_t(planes)};
     plan.workBufferSize = std::int32_t(work);
     plan.leastInputBytes = fewest;
     plan.alphaKind = bitplaneAlphaKind(header, plan, plan.planesRead);
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

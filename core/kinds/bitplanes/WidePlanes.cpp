@@ -1,9 +1,8 @@
 #include "kinds/bitplanes/WidePlanes.h"
 
-IdpResult readDcol(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readDcol(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size >= 3) {
-        if (!window.ensureAvailable(3))
-            return IDP_ERR_READ;
+        QV_TRY(ensureChunkBytes(window, chunk, 3));
         for (int c = 0; c < 3; ++c)
             header.bitmap.dcolBits[c] = window.atReadPos()[c];
         header.bitmap.dcolFound = true;

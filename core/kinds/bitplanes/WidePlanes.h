@@ -7,7 +7,7 @@
 #include "kinds/PictureHeader.h"
 
 // DCOL: bits of red, green and blue, one byte each (a fourth, padding, is not read).
-IdpResult readDcol(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readDcol(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 
 // Once the walk has reached the pixel data. A DCOL makes the planes direct colour whatever their
 // count (its bits are checked by the plan); without one, 9 to 16 planes index a colour map when

@@ -28,19 +28,21 @@ const Model* modelOf(std::int32_t model) {
 
 } // namespace
 
-IdpResult readIhdr(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readIhdr(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     if (chunk.size < kIhdrBytes)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "IHDR holds %d bytes, fewer than %d", std::int32_t(chunk.size),
+                std::int32_t(kIhdrBytes)};
     const std::uint32_t wanted = chunk.size < kIhdrDyuvBytes ? kIhdrBytes : kIhdrDyuvBytes;
-    if (!window.ensureAvailable(wanted))
-        return IDP_ERR_READ;
+    QV_TRY(ensureChunkBytes(window, chunk, wanted));
     const std::uint8_t* ihdr = window.atReadPos();
     const Model* model = modelOf(readBe16(ihdr + 6));
     // Model 10 holds a palette only, and other numbers are no CD-i image model.
     if (model == nullptr)
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return {IDP_ERR_UNKNOWN_FORMAT, "IHDR gives model %d, which is no CD-i image model",
+                readBe16(ihdr + 6)};
     if (model->model == cdi::kDyuv && wanted < kIhdrDyuvBytes)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "a delta-YUV IHDR holds %d bytes, fewer than %d",
+                std::int32_t(chunk.size), std::int32_t(kIhdrDyuvBytes)};
 
     CdiHeader& cdi = header.cdi;
     cdi.described = true;
@@ -63,11 +65,8 @@ IdpResult readIhdr(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readPlte(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (chunk.size < 4)
-        return IDP_ERR_BAD_DATA;
-    if (!window.ensureAvailable(4))
-        return IDP_ERR_READ;
+Result readPlte(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    QV_TRY(readChunkStart(window, chunk, 4, "PLTE holds %d bytes, fewer than %d"));
     const std::int32_t first = readBe16(window.atReadPos());
     std::int32_t count = readBe16(window.atReadPos() + 2);
     // Entries go to `first` onwards; those the chunk does not hold or that would pass the 256
@@ -85,7 +84,7 @@ IdpResult readPlte(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readYuvs(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readYuvs(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     header.cdi.yuvs = {chunk.dataStart, chunk.size, true};
     return skipChunk(window, chunk);
 }

@@ -19,9 +19,9 @@ constexpr std::int32_t kRl7 = 8;
 constexpr std::int32_t kRl3 = 9;
 } // namespace cdi
 
-IdpResult readIhdr(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readPlte(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readYuvs(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readIhdr(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readPlte(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readYuvs(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 
 // IHDR, PLTE and YUVS, for the walk.
 extern const ChunkHandlers kCdiChunks;

@@ -106,6 +106,22 @@ std::int64_t pixelBytes(const CdiHeader& cdi, std::int64_t width) {
     }
 }
 
+Result modelNotRead(const CdiHeader& cdi) {
+    switch (cdi.model) {
+    case cdi::kRgb888:
+        return {IDP_ERR_UNSUPPORTED, "CD-i RGB888 images are not read"};
+    case cdi::kRgb555:
+        return {IDP_ERR_UNSUPPORTED, "CD-i RGB555 images are not read"};
+    case cdi::kClut3:
+        return {IDP_ERR_UNSUPPORTED, "CD-i CLUT3 images are not read"};
+    case cdi::kRl3:
+        return {IDP_ERR_UNSUPPORTED, "CD-i RL3 images are not read"};
+    default:
+        return {IDP_ERR_UNSUPPORTED, "CD-i model %d images of %d bits a pixel are not read",
+                cdi.model, std::int32_t(cdi.depth)};
+    }
+}
+
 // The vector policy of the run-length codes.
 using V = simd::Sse2;
 
@@ -117,102 +133,101 @@ class CdiRows final : public RowSource {
           runPos_(header.pixelData.offset), yuvs_(header.cdi.yuvs),
           rowPixelBytes_(std::uint64_t(pixelBytes(header.cdi, header.info.width))) {}
 
-    IdpResult start() override { return IDP_OK; }
+    Result start() override { return kOk; }
 
-    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
+    Result produceRow(std::int32_t row, std::uint8_t* destination) override {
         if (header_.cdi.model == cdi::kRl7)
             return runLengthRow(destination);
         const std::int32_t width = header_.info.width;
         const std::uint64_t offset =
             start_ + std::uint64_t(row) * std::uint64_t(plan_.storedRowBytes);
         if (offset + rowPixelBytes_ > end_)
-            return IDP_ERR_BAD_DATA; // the rows run past the IDAT chunk
+            return Result::inRow(IDP_ERR_BAD_DATA,
+                                 "the pixel data runs past the end of IDAT at row %d of %d");
         const std::uint8_t* in = window_.grant(offset, rowPixelBytes_);
         if (in == nullptr)
-            return IDP_ERR_READ;
+            return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
         switch (header_.cdi.model) {
         case cdi::kClut4:
             for (std::int32_t x = 0; x < width; ++x)
                 destination[x] = std::uint8_t(x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 15);
-            return IDP_OK;
+            return kOk;
         case cdi::kClut7: // the eighth bit is no part of a 7-bit index
             for (std::int32_t x = 0; x < width; ++x)
                 destination[x] = std::uint8_t(in[x] & 0x7F);
-            return IDP_OK;
+            return kOk;
         case cdi::kDyuv:
             return dyuvRow(row, in, destination);
         default:
             for (std::int32_t x = 0; x < width; ++x)
                 destination[x] = in[x];
-            return IDP_OK;
+            return kOk;
         }
     }
 
   private:
-    IdpResult dyuvRow(std::int32_t row, const std::uint8_t* in, std::uint8_t* destination) {
+    Result dyuvRow(std::int32_t row, const std::uint8_t* in, std::uint8_t* destination) {
         const CdiHeader& cdi = header_.cdi;
         std::uint8_t yuv[3] = {cdi.startY, cdi.startU, cdi.startV};
         if (cdi.dyuvKind == 1) {
-            if (row == 0 && !yuvs_.found) {
-                const IdpResult looked = findYuvsAfterPixels();
-                if (looked != IDP_OK)
-                    return looked;
-            }
+            if (row == 0 && !yuvs_.found)
+                QV_TRY(findYuvsAfterPixels());
             // Rows beyond the chunk's entries keep the header's start values.
             const std::uint64_t entry = std::uint64_t(yuvs_.offset) + 3 * std::uint64_t(row);
             if (yuvs_.found && 3 * (std::uint64_t(row) + 1) <= yuvs_.size) {
                 const std::uint8_t* start = window_.grant(entry, 3);
                 if (start == nullptr)
-                    return IDP_ERR_READ;
+                    return Result::inRow(IDP_ERR_READ, "the file ends in YUVS at row %d of %d");
                 yuv[0] = start[0];
                 yuv[1] = start[1];
                 yuv[2] = start[2];
             }
         }
         ::dyuvRow(in, header_.info.width, yuv, destination);
-        return IDP_OK;
+        return kOk;
     }
 
     // YUVS usually follows the pixel data: it is looked for among the chunks after IDAT, up to
     // the end of the group, before the first row. Such a picture cannot be decoded before its
     // pixel data has arrived whole; without the chunk the header's start values serve, unless
     // the file ends before its group does, when the chunk may have been cut away.
-    IdpResult findYuvsAfterPixels() {
+    Result findYuvsAfterPixels() {
         const ChunkPlace& pixels = header_.pixelData;
         ChunkCursor children(window_, pixels.offset + storedLength(pixels.size), header_.groupEnd);
         while (children.offset() < header_.groupEnd) {
             if (!window_.inFile(children.offset(), 8))
-                return header_.groupEnd <= window_.fileSize() ? IDP_OK : IDP_ERR_READ;
+                return header_.groupEnd <= window_.fileSize() ? kOk : yuvsCutAway();
             ChildChunk child;
             if (!children.next(child))
-                return IDP_ERR_READ;
+                return {IDP_ERR_READ, "the chunk header at offset %d after IDAT cannot be read",
+                        std::int32_t(children.offset())};
             if (child.is("YUVS")) {
                 yuvs_ = {std::uint32_t(child.dataStart), child.size, true};
-                return IDP_OK;
+                return kOk;
             }
         }
-        return IDP_OK;
+        return kOk;
+    }
+
+    static Result yuvsCutAway() {
+        return {IDP_ERR_READ, "the file ends before its group, where YUVS may lie"};
     }
 
     // RL7: a byte below 0x80 is one pixel; otherwise its low seven bits are a colour whose run
     // length is the next byte, 0 meaning the rest of the row. Runs end with their row, and each
     // row starts where the one before ended. Codes whose bytes the host has already made valid
     // are decoded in place; a code that reaches past them asks for its bytes one at a time.
-    IdpResult runLengthRow(std::uint8_t* destination) {
+    Result runLengthRow(std::uint8_t* destination) {
         const std::int32_t width = header_.info.width;
         std::int32_t x = runsInPlace(destination, 0);
         while (x < width) {
             std::uint8_t code;
-            IdpResult got = nextRunByte(code);
-            if (got != IDP_OK)
-                return got;
+            QV_TRY(nextRunByte(code));
             if (code < 0x80) {
                 destination[x++] = code;
             } else {
                 std::uint8_t length;
-                got = nextRunByte(length);
-                if (got != IDP_OK)
-                    return got;
+                QV_TRY(nextRunByte(length));
                 const std::int32_t left = width - x;
                 const std::int32_t run = length == 0 || length > left ? left : length;
                 fillRun(destination + x, std::uint8_t(code & 0x7F), run);
@@ -220,7 +235,7 @@ class CdiRows final : public RowSource {
             }
             x = runsInPlace(destination, x);
         }
-        return IDP_OK;
+        return kOk;
     }
 
     // Decodes the row from pixel `x` on while each code lies whole in IDAT and in the bytes
@@ -300,15 +315,16 @@ class CdiRows final : public RowSource {
         }
     }
 
-    IdpResult nextRunByte(std::uint8_t& byte) {
+    Result nextRunByte(std::uint8_t& byte) {
         if (runPos_ >= end_)
-            return IDP_ERR_BAD_DATA; // the runs pass the end of IDAT
+            return Result::inRow(IDP_ERR_BAD_DATA,
+                                 "the RL7 runs pass the end of IDAT at row %d of %d");
         const std::uint8_t* at = window_.grant(runPos_, 1);
         if (at == nullptr)
-            return IDP_ERR_READ;
+            return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
         byte = *at;
         ++runPos_;
-        return IDP_OK;
+        return kOk;
     }
 
     InputWindow& window_;
@@ -323,15 +339,15 @@ class CdiRows final : public RowSource {
 
 bool matches(const PictureHeader& header) { return header.type == GroupType::Imag; }
 
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     const CdiHeader& cdi = header.cdi;
     if (!cdi.described)
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "the CD-i picture has no IHDR"};
     const bool runLength = cdi.model == cdi::kRl7 && cdi.depth == 8;
     // RGB888 and RGB555 have no file to check their layout against; CLUT3 and RL3 no
     // documented layout at all. Each supported model has one depth.
     if (!runLength && pixelBytes(cdi, 2) == 0)
-        return IDP_ERR_UNSUPPORTED;
+        return modelNotRead(cdi);
     const std::int64_t bytes = pixelBytes(cdi, header.info.width);
     const bool indexed = cdi.model != cdi::kDyuv;
     PageInfo& output = plan.output;
@@ -353,9 +369,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t stride = runLength               ? 0
                                 : cdi.lineSize >= bytes ? cdi.lineSize
                                                         : (bytes + 3) / 4 * 4;
-    const IdpResult paged = planPage(plan, 0);
-    if (paged != IDP_OK)
-        return paged;
+    QV_TRY(planPage(plan, 0));
     plan.storedRowBytes = std::int32_t(stride);
     // An RL7 row takes at least two bytes (a run to the row's end) or its one pixel; other rows
     // are held to ILBM rows' bound, not their exact length, so that a damaged file still gives
@@ -363,7 +377,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t width = header.info.width, height = header.info.height;
     plan.leastInputBytes =
         runLength ? height * (width < 2 ? width : 2) : leastStoredBytes(height, bytes);
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

@@ -5,14 +5,14 @@
 #include "iff/HeaderWalk.h"
 #include "kinds/PictureHeader.h"
 
-IdpResult readDgbl(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readDpel(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readDloc(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readTvdc(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readDgbl(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readDpel(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readDloc(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readTvdc(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 
 // 8-bit RGB of the DLOC size when there is one, else of the DGBL size. The element layout is
 // checked by the decode plan, so that a layout no kind reads still opens and answers why.
-IdpResult describeDeep(PictureHeader& header);
+Result describeDeep(PictureHeader& header);
 
 // DGBL, DPEL, DLOC and TVDC, for the walk.
 extern const ChunkHandlers kDeepChunks;

@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::int32_t kUncompressed = 0;
 constexpr std::int32_t kRunLength = 1;
+constexpr std::int32_t kHuffman = 2;
+constexpr std::int32_t kDynamicHuffman = 3;
+constexpr std::int32_t kJpeg = 4;
 constexpr std::int32_t kDeltas = 5; // TVDC
 
 enum ElementType : std::uint16_t {
@@ -57,25 +60,32 @@ struct DeepLayout {
     std::uint32_t alphaAt = 0;
 };
 
+Result elementOfNoBits() { return {IDP_ERR_BAD_DATA, "DPEL gives an element of 0 bits"}; }
+
+Result inksNotRead() {
+    return {IDP_ERR_UNSUPPORTED,
+            "DEEP inks other than 8-bit cyan, magenta, yellow and black once each are not read"};
+}
+
 // One element of any type is grey. Ink pixels: cyan, magenta, yellow and black once each, in
 // any order, 8-bit, nothing else.
-IdpResult readInks(const DeepHeader& deep, DeepLayout& layout) {
+Result readInks(const DeepHeader& deep, DeepLayout& layout) {
     if (deep.elementCount != 4 || deep.elements[0].depth != 8)
-        return IDP_ERR_UNSUPPORTED;
+        return inksNotRead();
     bool seen[4] = {};
     for (std::uint32_t i = 0; i < 4; ++i) {
         const DeepElement& element = deep.elements[i];
         if (element.depth == 0)
-            return IDP_ERR_BAD_DATA;
+            return elementOfNoBits();
         if (element.depth != 8)
-            return IDP_ERR_UNSUPPORTED;
+            return inksNotRead();
         const int ink = element.type == kCyan      ? 0
                         : element.type == kMagenta ? 1
                         : element.type == kYellow  ? 2
                         : element.type == kBlack   ? 3
                                                    : -1;
         if (ink < 0 || seen[ink])
-            return IDP_ERR_UNSUPPORTED;
+            return inksNotRead();
         seen[ink] = true;
         layout.channel[i] = ink;
         (ink == 0   ? layout.inkAt.cyan
@@ -87,7 +97,7 @@ IdpResult readInks(const DeepHeader& deep, DeepLayout& layout) {
     layout.elementCount = 4;
     layout.sampleBytes = 1;
     layout.pixelBytes = 4;
-    return IDP_OK;
+    return kOk;
 }
 
 bool isInk(std::uint16_t type) { return type >= kYellow && type <= kBlack; }
@@ -96,20 +106,22 @@ bool isInk(std::uint16_t type) { return type >= kYellow && type <= kBlack; }
 // element, or the four inks; answers IDP_ERR_BAD_DATA for a table that is missing, does not fit
 // its chunk or cannot describe a pixel, and IDP_ERR_UNSUPPORTED for other layouts (depth
 // buffers, mixed depths, colours and inks together).
-IdpResult readLayout(const DeepHeader& deep, DeepLayout& layout) {
+Result readLayout(const DeepHeader& deep, DeepLayout& layout) {
     if (!deep.elementsFound || deep.elementCount == 0)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "the picture has no DPEL table of elements that fits its chunk"};
     if (deep.elementCount > DeepHeader::kMaxElements)
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "DPEL gives %d elements, and at most %d are read",
+                std::int32_t(deep.elementCount), std::int32_t(DeepHeader::kMaxElements)};
     const std::uint32_t depth = deep.elements[0].depth;
     if (depth == 0)
-        return IDP_ERR_BAD_DATA;
+        return elementOfNoBits();
     if (deep.elementCount == 1) {
         if (depth != 8 && depth != 16)
-            return IDP_ERR_UNSUPPORTED;
+            return {IDP_ERR_UNSUPPORTED, "a grey DEEP element of %d bits is not read",
+                    std::int32_t(depth)};
         layout.elementCount = 1;
         layout.sampleBytes = layout.pixelBytes = depth / 8;
-        return IDP_OK;
+        return kOk;
     }
     if (isInk(deep.elements[0].type))
         return readInks(deep, layout);
@@ -117,9 +129,10 @@ IdpResult readLayout(const DeepHeader& deep, DeepLayout& layout) {
     for (std::uint32_t i = 0; i < deep.elementCount; ++i) {
         const DeepElement& element = deep.elements[i];
         if (element.depth == 0)
-            return IDP_ERR_BAD_DATA;
+            return elementOfNoBits();
         if (element.depth != depth || (depth != 8 && depth != 16))
-            return IDP_ERR_UNSUPPORTED;
+            return {IDP_ERR_UNSUPPORTED,
+                    "DEEP elements other than all 8 or all 16 bits are not read"};
         const std::uint32_t offset = i * depth / 8;
         bool* seen = nullptr;
         switch (element.type) {
@@ -146,18 +159,20 @@ IdpResult readLayout(const DeepHeader& deep, DeepLayout& layout) {
             layout.alphaAt = offset;
             break;
         default:
-            return IDP_ERR_UNSUPPORTED;
+            return {IDP_ERR_UNSUPPORTED, "DEEP elements of type %d are not read",
+                    std::int32_t(element.type)};
         }
         if (*seen)
-            return IDP_ERR_UNSUPPORTED;
+            return {IDP_ERR_UNSUPPORTED, "DPEL gives element type %d twice",
+                    std::int32_t(element.type)};
         *seen = true;
     }
     if (!red || !green || !blue)
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "DEEP elements without red, green and blue are not read"};
     layout.elementCount = deep.elementCount;
     layout.sampleBytes = depth / 8;
     layout.pixelBytes = deep.elementCount * layout.sampleBytes;
-    return IDP_OK;
+    return kOk;
 }
 
 // The nibbles of a TVDC stream, high nibble first; the stream is read a byte at a time.
@@ -165,20 +180,18 @@ class Nibbles {
   public:
     explicit Nibbles(ChunkStream& stream) : stream_(stream) {}
 
-    IdpResult next(std::uint32_t& nibble) {
+    Result next(std::uint32_t& nibble) {
         if (low_) {
             nibble = byte_ & 15u;
             low_ = false;
-            return IDP_OK;
+            return kOk;
         }
-        const IdpResult read = stream_.need(1);
-        if (read != IDP_OK)
-            return read;
+        QV_TRY(stream_.need(1));
         byte_ = *stream_.data();
         stream_.take(1);
         nibble = byte_ >> 4;
         low_ = true;
-        return IDP_OK;
+        return kOk;
     }
 
   private:
@@ -189,20 +202,19 @@ class Nibbles {
 
 class DeepRows final : public RowSource {
   public:
-    DeepRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan)
+    DeepRows(InputWindow& window, const PictureHeader& header, const DecodePlan& plan,
+             const DeepLayout& layout)
         : stream_(window, header.pixelData), header_(header),
-          width_(std::uint32_t(plan.output.width)), rowBytes_(std::uint32_t(plan.storedRowBytes)) {
-        readLayout(header.deep, layout_);
+          width_(std::uint32_t(plan.output.width)), rowBytes_(std::uint32_t(plan.storedRowBytes)),
+          layout_(layout) {
         reading_ = pixelReadingFor(layout_.sampleBytes, layout_.pixelBytes, layout_.at);
         if (layout_.inks)
             reading_.expandRuns = placeRunsOneByOne;
     }
 
-    IdpResult start() override {
-        return header_.deep.compression == kDeltas ? startDeltas() : IDP_OK;
-    }
+    Result start() override { return header_.deep.compression == kDeltas ? startDeltas() : kOk; }
 
-    IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+    Result produceRow(std::int32_t, std::uint8_t* destination) override {
         // Where the row's bytes start and the run it takes over, for its alpha.
         rowFrom_ = stream_.data();
         rowLeft_ = left_;
@@ -220,19 +232,19 @@ class DeepRows final : public RowSource {
 
     // Plain rows read their alpha where the row lies; run-length rows walk the row's runs again
     // over the bytes the row took, from the run it took over; TVDC keeps an alpha line.
-    IdpResult rowAlpha(std::uint8_t* alpha) override {
+    Result rowAlpha(std::uint8_t* alpha) override {
         if (layout_.alphaType == 0)
-            return IDP_ERR_UNSUPPORTED;
+            return {IDP_ERR_UNSUPPORTED, "the picture has no alpha"};
         switch (header_.deep.compression) {
         case kUncompressed:
             for (std::uint32_t x = 0; x < width_; ++x)
                 alpha[x] = alphaOf(rowFrom_ + std::size_t(x) * layout_.pixelBytes);
-            return IDP_OK;
+            return kOk;
         case kRunLength:
             return runAlpha(alpha);
         default:
             std::memcpy(alpha, line_[3], width_);
-            return IDP_OK;
+            return kOk;
         }
     }
 
@@ -244,8 +256,12 @@ class DeepRows final : public RowSource {
         return std::uint8_t((unsigned(at[0] << 8 | at[1]) * 255u + 32767u) / 65535u);
     }
 
+    static Result runsNotHeld() {
+        return {IDP_ERR_FAIL, "the row's runs are not all in the bytes it took"};
+    }
+
     // The row's runs as produceRow read them, never past the bytes it took.
-    IdpResult runAlpha(std::uint8_t* alpha) const {
+    Result runAlpha(std::uint8_t* alpha) const {
         const std::uint8_t* in = rowFrom_;
         const std::uint8_t* const end = stream_.data();
         const std::size_t pixelBytes = layout_.pixelBytes;
@@ -256,13 +272,13 @@ class DeepRows final : public RowSource {
         while (x < width_) {
             if (left == 0) {
                 if (in == end)
-                    return IDP_ERR_FAIL;
+                    return runsNotHeld();
                 const int control = static_cast<std::int8_t>(*in++);
                 literal = control >= 0;
                 left = std::uint32_t(literal ? control + 1 : 1 - control);
                 if (!literal) {
                     if (std::size_t(end - in) < pixelBytes)
-                        return IDP_ERR_FAIL;
+                        return runsNotHeld();
                     repeated = in;
                     in += pixelBytes;
                 }
@@ -270,18 +286,18 @@ class DeepRows final : public RowSource {
             const std::uint32_t count = left < width_ - x ? left : width_ - x;
             if (literal) {
                 if (std::size_t(end - in) / pixelBytes < count)
-                    return IDP_ERR_FAIL;
+                    return runsNotHeld();
                 for (std::uint32_t i = 0; i < count; ++i, in += pixelBytes)
                     alpha[x + i] = alphaOf(in);
             } else {
                 if (repeated == nullptr)
-                    return IDP_ERR_FAIL;
+                    return runsNotHeld();
                 std::memset(alpha + x, alphaOf(repeated), count);
             }
             x += count;
             left -= count;
         }
-        return IDP_OK;
+        return kOk;
     }
 
     void convert(const std::uint8_t* pixels, std::size_t count, std::uint8_t* out) const {
@@ -291,18 +307,16 @@ class DeepRows final : public RowSource {
             reading_.gather(pixels, count, layout_.pixelBytes, layout_.at, out);
     }
 
-    IdpResult readPlainRow(std::uint8_t* destination) {
-        const IdpResult read = stream_.need(rowBytes_);
-        if (read != IDP_OK)
-            return read;
+    Result readPlainRow(std::uint8_t* destination) {
+        QV_TRY(stream_.need(rowBytes_));
         convert(stream_.data(), width_, destination);
         stream_.take(rowBytes_);
-        return IDP_OK;
+        return kOk;
     }
 
     // Control byte n: n + 1 stored pixels follow (n >= 0), or one pixel repeated 1 - n times.
     // A run that passes the last pixel is cut there, and its pixels past it are not read.
-    IdpResult readRunRow(std::uint8_t* destination) {
+    Result readRunRow(std::uint8_t* destination) {
         std::uint32_t x = 0;
         while (x < width_) {
             if (left_ == 0) {
@@ -310,18 +324,13 @@ class DeepRows final : public RowSource {
                 if (x == width_)
                     break;
             }
-            if (left_ == 0) {
-                const IdpResult read = readControl();
-                if (read != IDP_OK)
-                    return read;
-            }
+            if (left_ == 0)
+                QV_TRY(readControl());
             const std::uint32_t count = left_ < width_ - x ? left_ : width_ - x;
             std::uint8_t* out = destination + 3 * std::size_t(x);
             if (literal_) {
                 const std::uint32_t bytes = count * layout_.pixelBytes;
-                const IdpResult read = stream_.need(bytes);
-                if (read != IDP_OK)
-                    return read;
+                QV_TRY(stream_.need(bytes));
                 convert(stream_.data(), count, out);
                 stream_.take(bytes);
             } else {
@@ -330,7 +339,7 @@ class DeepRows final : public RowSource {
             x += count;
             left_ -= count;
         }
-        return IDP_OK;
+        return kOk;
     }
 
     // Runs from pixel `x` on, read in place while the host has already granted each whole;
@@ -388,47 +397,46 @@ class DeepRows final : public RowSource {
         return {bgr[0], bgr[1], bgr[2]};
     }
 
-    IdpResult readControl() {
-        IdpResult read = stream_.need(1);
-        if (read != IDP_OK)
-            return read;
+    Result readControl() {
+        QV_TRY(stream_.need(1));
         const int control = static_cast<std::int8_t>(*stream_.data());
         stream_.take(1);
         literal_ = control >= 0;
         left_ = std::uint32_t(literal_ ? control + 1 : 1 - control);
         if (literal_)
-            return IDP_OK;
-        if ((read = stream_.need(layout_.pixelBytes)) != IDP_OK)
-            return read;
+            return kOk;
+        QV_TRY(stream_.need(layout_.pixelBytes));
         repeated_ = bgrOf(stream_.data());
         repeatedPixel_ = stream_.data();
         stream_.take(layout_.pixelBytes);
-        return IDP_OK;
+        return kOk;
     }
 
     // A line a channel and one for alpha, and the in-place decode's scratch, all for the
     // picture's width.
-    IdpResult startDeltas() {
+    Result startDeltas() {
         buildDeltaCodes(header_.deep.deltas, codes_);
         if (8 * std::uint64_t(width_) + 512 > SIZE_MAX) // above both sizes: neither wraps
-            return IDP_ERR_FAIL;
+            return noMemoryForLines();
         const std::size_t lineBytes = std::size_t(width_) + kDeltaLinePad;
         lines_ = allocateArray<std::uint8_t>(4 * lineBytes);
         scratch_ = allocateArray<std::uint8_t>(deltaScratchBytes(width_), true);
         if (!lines_ || !scratch_)
-            return IDP_ERR_FAIL;
+            return noMemoryForLines();
         for (int c = 0; c < 4; ++c)
             line_[c] = lines_.get() + c * lineBytes;
-        return IDP_OK;
+        return kOk;
+    }
+
+    Result noMemoryForLines() const {
+        return {IDP_ERR_FAIL, "no memory for TVDC lines of %d pixels", std::int32_t(width_)};
     }
 
     // Each element into its line (alpha into the fourth), then blue, green and red together.
-    IdpResult readDeltaRow(std::uint8_t* destination) {
+    Result readDeltaRow(std::uint8_t* destination) {
         for (std::uint32_t e = 0; e < layout_.elementCount; ++e) {
             const int channel = layout_.channel[e];
-            const IdpResult read = readDeltaStream(line_[channel != kNoChannel ? channel : 3]);
-            if (read != IDP_OK)
-                return read;
+            QV_TRY(readDeltaStream(line_[channel != kNoChannel ? channel : 3]));
         }
         if (layout_.inks)
             interleaveCmyk(line_[0], line_[1], line_[2], line_[3], width_, destination);
@@ -436,48 +444,45 @@ class DeepRows final : public RowSource {
             interleaveBgr(codes_, line_[0], line_[0], line_[0], width_, destination);
         else
             interleaveBgr(codes_, line_[0], line_[1], line_[2], width_, destination);
-        return IDP_OK;
+        return kOk;
     }
 
     // One element's samples of a row, from 0: nibble n adds the low byte of table[n] to the
     // running value and gives it, or, where table[n] is 0 (all 16 bits, as FFmpeg reads it), the
     // next nibble k gives it k + 1 times (cut at the row's end). The stream ends on a byte
     // boundary.
-    IdpResult readDeltaStream(std::uint8_t* line) {
+    Result readDeltaStream(std::uint8_t* line) {
         // A row's stream takes at most a byte a pixel (a run of one is two nibbles): where that
         // many bytes are ready it is read in place, with no check a nibble.
         if (stream_.ready() >= width_) {
             stream_.take(decodeDeltaLine(codes_, stream_.data(), width_, scratch_.get(), line));
-            return IDP_OK;
+            return kOk;
         }
         Nibbles nibbles(stream_);
         std::uint8_t value = 0;
         std::uint32_t x = 0;
         while (x < width_) {
             std::uint32_t nibble = 0;
-            IdpResult read = nibbles.next(nibble);
-            if (read != IDP_OK)
-                return read;
+            QV_TRY(nibbles.next(nibble));
             const std::uint32_t delta = header_.deep.deltas[nibble];
             std::uint32_t count = 1;
             if (delta != 0) {
                 value = std::uint8_t(value + delta);
             } else {
-                if ((read = nibbles.next(nibble)) != IDP_OK)
-                    return read;
+                QV_TRY(nibbles.next(nibble));
                 count = nibble + 1 < width_ - x ? nibble + 1 : width_ - x;
             }
             std::memset(line + x, value, count);
             x += count;
         }
-        return IDP_OK;
+        return kOk;
     }
 
     ChunkStream stream_;
     const PictureHeader& header_;
     const std::uint32_t width_;
     const std::uint32_t rowBytes_; // a stored row without compression
-    DeepLayout layout_;
+    const DeepLayout layout_;
     // The run under way, which may carry on into the next row.
     std::uint32_t left_ = 0;
     bool literal_ = false;
@@ -502,11 +507,9 @@ bool matches(const PictureHeader& header) {
     return header.type == GroupType::Deep || header.type == GroupType::Tvpp;
 }
 
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     DeepLayout layout;
-    const IdpResult read = readLayout(header.deep, layout);
-    if (read != IDP_OK)
-        return read;
+    QV_TRY(readLayout(header.deep, layout));
     switch (header.deep.compression) {
     case kUncompressed:
     case kRunLength:
@@ -514,22 +517,27 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     case kDeltas:
         // The deltas are bytes; a TVDC picture without a whole table cannot be decoded.
         if (layout.sampleBytes != 1)
-            return IDP_ERR_UNSUPPORTED;
+            return {IDP_ERR_UNSUPPORTED, "DEEP TVDC compression of 16-bit elements is not read"};
         if (!header.deep.deltasFound)
-            return IDP_ERR_BAD_DATA;
+            return {IDP_ERR_BAD_DATA, "a TVDC-compressed picture has no whole TVDC table"};
         break;
-    default: // Huffman, dynamic Huffman, JPEG and unknown methods
-        return IDP_ERR_UNSUPPORTED;
+    case kHuffman:
+        return {IDP_ERR_UNSUPPORTED, "DEEP Huffman compression is not read"};
+    case kDynamicHuffman:
+        return {IDP_ERR_UNSUPPORTED, "DEEP dynamic Huffman compression is not read"};
+    case kJpeg:
+        return {IDP_ERR_UNSUPPORTED, "DEEP JPEG compression is not read"};
+    default:
+        return {IDP_ERR_UNSUPPORTED, "DGBL gives compression %d, which is no DEEP coding",
+                header.deep.compression};
     }
-    const IdpResult paged = planRgbPage(header, plan);
-    if (paged != IDP_OK)
-        return paged;
+    QV_TRY(planRgbPage(header, plan));
     plan.alphaKind = layout.alphaType == kAlpha                ? IDP_ALPHA_STRAIGHT
                      : layout.alphaType == kPremultipliedAlpha ? IDP_ALPHA_PREMULTIPLIED
                                                                : IDP_ALPHA_NONE;
     const std::int64_t stored = std::int64_t(header.info.width) * layout.pixelBytes;
     if (stored > kLargestSize)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "a stored row of %d pixels is too large", header.info.width};
     plan.storedRowBytes = std::int32_t(stored);
     // At their densest, runs repeat one pixel 129 times (plain pixels are held to the same bound,
     // so that a damaged file still gives what arrived); a TVDC row's stream for each element
@@ -538,11 +546,14 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     plan.leastInputBytes = header.deep.compression == kDeltas
                                ? height * layout.elementCount * ((width + 15) / 16)
                                : densestBytes(width * height, 129, 1 + layout.pixelBytes);
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {
-    return new (std::nothrow) DeepRows(window, header, plan);
+    DeepLayout layout;
+    if (readLayout(header.deep, layout).failed()) // as the plan read it, which accepted it
+        return nullptr;
+    return new (std::nothrow) DeepRows(window, header, plan, layout);
 }
 
 } // namespace

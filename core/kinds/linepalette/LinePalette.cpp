@@ -27,7 +27,7 @@ void LinePalette::start(InputWindow& window, const PictureHeader& header) {
     chunk_ = nullptr;
     place_ = header.linePalettes.chunk();
     unchanged_ = false;
-    failure_ = IDP_OK;
+    failure_ = kOk;
     halfBrite_ = showsHalfBrite(header);
     loadStartColours(header, colours_);
 }
@@ -61,62 +61,65 @@ LinePalette::RowRecords LinePalette::rowRecords() const {
 // then just after a group that is the whole file (or after its pad byte), asking for their
 // bytes in order; the first RAST is used when it holds a record a row. Where the file ends
 // first, the rows keep the colour map.
-IdpResult LinePalette::findLateRast() {
+Result LinePalette::findLateRast() {
     const std::uint64_t groupEnd = header_->groupEnd;
     const auto height = std::uint32_t(header_->info.height);
     // Reads the chunk header at the cursor and takes a RAST of a record a row: answers whether
     // it was a RAST, or IDP_ERR_READ when the host refuses its bytes.
-    const auto rastAt = [this, height](ChunkCursor& cursor, bool& rast) {
+    const auto rastAt = [this, height](ChunkCursor& cursor, bool& rast) -> Result {
         ChildChunk child;
         if (!cursor.next(child))
-            return IDP_ERR_READ;
+            return {IDP_ERR_READ,
+                    "the chunk header at offset %d after the pixel data cannot be read",
+                    std::int32_t(cursor.offset())};
         rast = child.is("RAST");
         if (rast && child.size % height == 0 && child.size / height >= 4 &&
             window_->inFile(child.dataStart, child.size))
             place_ = {std::uint32_t(child.dataStart), child.size, true};
-        return IDP_OK;
+        return kOk;
     };
     bool rast = false;
     const ChunkPlace& pixels = header_->pixelData;
     ChunkCursor children(*window_, pixels.offset + storedLength(pixels.size), groupEnd);
     while (children.headerFits()) {
         if (!window_->inFile(children.offset(), 8))
-            return IDP_OK;
-        const IdpResult read = rastAt(children, rast);
-        if (read != IDP_OK || rast)
-            return read;
+            return kOk;
+        QV_TRY(rastAt(children, rast));
+        if (rast)
+            return kOk;
     }
     for (std::uint64_t after = groupEnd; after <= groupEnd + (groupEnd & 1u); ++after) {
         if (header_->groupStart != 0 || !window_->inFile(after, 8))
-            return IDP_OK;
+            return kOk;
         ChunkCursor following(*window_, after, after + 8);
-        const IdpResult read = rastAt(following, rast);
-        if (read != IDP_OK || rast)
-            return read;
+        QV_TRY(rastAt(following, rast));
+        if (rast)
+            return kOk;
     }
-    return IDP_OK;
+    return kOk;
 }
 
-IdpResult LinePalette::begin() {
+Result LinePalette::begin() {
     if (header_->linePalettes.lateRast && !place_.found) {
-        const IdpResult looked = findLateRast();
-        if (looked != IDP_OK)
-            return looked;
+        QV_TRY(findLateRast());
         unchanged_ = !place_.found;
         if (unchanged_)
-            return IDP_OK;
+            return kOk;
     }
     const ChunkPlace& place = place_;
     chunk_ = window_->grant(place.offset, place.size);
     if (chunk_ == nullptr)
-        return IDP_ERR_READ;
+        return Result::inRow(IDP_ERR_READ, "the file ends in the rows' palettes at row %d of %d");
     if (header_->linePalettes.used == LinePaletteKind::Pchg)
         return pchg_.start(chunk_, place.size, header_->linePalettes.pchg);
     records_ = rowRecords();
     // The walk's checks of the chunk's size keep every record inside it.
     const std::uint64_t end = records_.first + std::uint64_t(records_.count - 1) * records_.stride +
                               2 * std::uint64_t(records_.colours);
-    return records_.count > 0 && end <= place.size ? IDP_OK : IDP_ERR_BAD_DATA;
+    if (records_.count == 0 || end > place.size)
+        return {IDP_ERR_BAD_DATA, "the rows' palette chunk of %d bytes holds no whole record",
+                std::int32_t(place.size)};
+    return kOk;
 }
 
 // A record replaces the registers it holds; those after it keep their start colours. Rows past
@@ -132,29 +135,25 @@ void LinePalette::loadRecord(std::int32_t row) {
     }
 }
 
-IdpResult LinePalette::change(std::int32_t row) {
-    if (chunk_ == nullptr && !unchanged_) {
-        const IdpResult begun = begin();
-        if (begun != IDP_OK)
-            return begun;
-    }
+Result LinePalette::change(std::int32_t row) {
+    if (chunk_ == nullptr && !unchanged_)
+        QV_TRY(begin());
     if (unchanged_)
-        return IDP_OK;
+        return kOk;
     if (header_->linePalettes.used == LinePaletteKind::Pchg)
         return pchg_.applyThrough(row, colours_);
     loadRecord(row);
-    return IDP_OK;
+    return kOk;
 }
 
-IdpResult LinePalette::advanceTo(std::int32_t row) {
-    if (header_->linePalettes.used == LinePaletteKind::None || failure_ != IDP_OK)
+Result LinePalette::advanceTo(std::int32_t row) {
+    if (header_->linePalettes.used == LinePaletteKind::None || failure_.failed())
         return failure_;
     failure_ = change(row);
-    if (failure_ != IDP_OK)
-        return failure_;
+    QV_TRY(failure_);
     // The hardware halves the live registers, so the halves follow every change.
     if (halfBrite_)
         for (int i = 0; i < 32; ++i)
             colours_[32 + i] = halfBright(colours_[i]);
-    return IDP_OK;
+    return kOk;
 }

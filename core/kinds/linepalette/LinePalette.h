@@ -14,10 +14,10 @@ class LinePalette {
   public:
     // Loads the registers rows start from; reads nothing of the chunk yet.
     void start(InputWindow& window, const PictureHeader& header);
-    // Brings the registers to those of row `row`, which follows the row before. Answers IDP_OK,
+    // Brings the registers to those of row `row`, which follows the row before. Answers success,
     // IDP_ERR_READ when the host refuses the chunk's bytes, or IDP_ERR_BAD_DATA when they do not
     // hold the row's palette; after a failure, that failure until the next start.
-    IdpResult advanceTo(std::int32_t row);
+    Result advanceTo(std::int32_t row);
     // The 256 registers as 0x00RRGGBB.
     const std::uint32_t* colours() const { return colours_; }
 
@@ -32,9 +32,9 @@ class LinePalette {
         bool atari = false; // Atari STE colour words, whose nibbles hold their low bit on top
     };
 
-    IdpResult begin();
-    IdpResult findLateRast();
-    IdpResult change(std::int32_t row);
+    Result begin();
+    Result findLateRast();
+    Result change(std::int32_t row);
     RowRecords rowRecords() const;
     void loadRecord(std::int32_t row);
 
@@ -46,6 +46,6 @@ class LinePalette {
     RowRecords records_;
     PchgChanges pchg_;
     bool halfBrite_ = false; // values 32 to 63 show registers 0 to 31 at half brightness
-    IdpResult failure_ = IDP_OK;
+    Result failure_;
     std::uint32_t colours_[256] = {};
 };

@@ -18,7 +18,7 @@ void recordFirst(PictureHeader& header, LinePaletteKind kind, const Chunk& chunk
 }
 
 template <LinePaletteKind kKind>
-IdpResult recordChunk(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result recordChunk(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     recordFirst(header, kKind, chunk);
     return skipChunk(window, chunk);
 }
@@ -71,11 +71,10 @@ bool mayHaveLateRast(const PictureHeader& header) {
 
 } // namespace
 
-IdpResult readPchg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readPchg(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     LinePalettes& palettes = header.linePalettes;
     if (chunk.size >= 20 && takesFirst(header, LinePaletteKind::Pchg)) {
-        if (!window.ensureAvailable(20))
-            return IDP_ERR_READ;
+        QV_TRY(ensureChunkBytes(window, chunk, 20));
         const std::uint8_t* pchg = window.atReadPos();
         const unsigned compression = readBe16(pchg);
         const unsigned records = readBe16(pchg + 2) & 3u;
@@ -89,19 +88,19 @@ IdpResult readPchg(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readRast(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readRast(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     return recordChunk<LinePaletteKind::Rast>(window, header, chunk);
 }
 
-IdpResult readSham(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readSham(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     return recordChunk<LinePaletteKind::Sham>(window, header, chunk);
 }
 
-IdpResult readCtbl(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readCtbl(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     return recordChunk<LinePaletteKind::Ctbl>(window, header, chunk);
 }
 
-IdpResult readBeam(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readBeam(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     return recordChunk<LinePaletteKind::Beam>(window, header, chunk);
 }
 

@@ -6,11 +6,11 @@
 #include "kinds/PictureHeader.h"
 
 // Each records where the first chunk of its kind lies; PCHG also reads its header.
-IdpResult readPchg(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readRast(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readSham(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readCtbl(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readBeam(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readPchg(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readRast(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readSham(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readCtbl(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readBeam(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 
 // Picks the chunk the rows of an indexed or HAM picture use: the first usable one in the order
 // PCHG, RAST, SHAM, CTBL, BEAM. An indexed picture that has one is described as 24-bit colour.

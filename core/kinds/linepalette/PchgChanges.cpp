@@ -92,24 +92,25 @@ bool PchgPayload::skip(std::uint32_t count) {
     return true;
 }
 
-IdpResult PchgChanges::start(const std::uint8_t* chunk, std::uint32_t size,
-                             const PchgHeader& header) {
+Result PchgChanges::start(const std::uint8_t* chunk, std::uint32_t size, const PchgHeader& header) {
     header_ = header;
     linesDone_ = 0;
     maskByte_ = 0;
     if (size < kHeaderBytes)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "PCHG holds %d bytes, fewer than %d", std::int32_t(size),
+                std::int32_t(kHeaderBytes)};
     const std::uint8_t* payload = chunk + kHeaderBytes;
     const std::uint32_t payloadBytes = size - kHeaderBytes;
     if (!header.huffman) {
         mask_.startPlain(payload, payloadBytes);
     } else {
         if (payloadBytes < kHuffmanHeaderBytes)
-            return IDP_ERR_BAD_DATA;
+            return {IDP_ERR_BAD_DATA, "PCHG's Huffman header is cut short"};
         const std::uint32_t treeBytes = readBe32(payload);
         const std::uint32_t room = payloadBytes - kHuffmanHeaderBytes;
         if (treeBytes < 2 || treeBytes > room)
-            return IDP_ERR_BAD_DATA;
+            return {IDP_ERR_BAD_DATA, "PCHG's Huffman tree of %d bytes does not fit the chunk",
+                    std::int32_t(treeBytes)};
         const std::uint8_t* tree = payload + kHuffmanHeaderBytes;
         mask_.startHuffman(tree, treeBytes / 2, tree + treeBytes, room - treeBytes,
                            readBe32(payload + 4));
@@ -117,19 +118,22 @@ IdpResult PchgChanges::start(const std::uint8_t* chunk, std::uint32_t size,
     // The records follow the whole mask: one bit a line, in 32-bit words.
     records_ = mask_;
     const auto maskBytes = (std::uint32_t(header.lineCount) + 31) / 32 * 4;
-    return records_.skip(maskBytes) ? IDP_OK : IDP_ERR_BAD_DATA;
+    if (!records_.skip(maskBytes))
+        return {IDP_ERR_BAD_DATA, "PCHG's line mask for %d lines does not fit the chunk",
+                std::int32_t(header.lineCount)};
+    return kOk;
 }
 
-IdpResult PchgChanges::applyThrough(std::int32_t row, std::uint32_t (&colours)[256]) {
+Result PchgChanges::applyThrough(std::int32_t row, std::uint32_t (&colours)[256]) {
     while (linesDone_ < header_.lineCount && header_.startLine + linesDone_ <= row) {
         const int bit = linesDone_ % 8;
         if (bit == 0 && !mask_.read(&maskByte_, 1))
-            return IDP_ERR_BAD_DATA;
+            return Result::inRow(IDP_ERR_BAD_DATA, "PCHG's line mask ends at row %d of %d");
         ++linesDone_;
         if (((maskByte_ << bit) & 0x80) != 0 && !applyRecord(colours))
-            return IDP_ERR_BAD_DATA;
+            return Result::inRow(IDP_ERR_BAD_DATA, "PCHG's changes end at row %d of %d");
     }
-    return IDP_OK;
+    return kOk;
 }
 
 // 12-bit records: the counts of changes to registers 0-15 and 16-31, then a word each, the

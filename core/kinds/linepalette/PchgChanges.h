@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/Result.h"
 #include "kinds/PictureHeader.h"
-#include "quorvane/ResultCodes.h"
 
 // The payload as a stream of bytes: plain, or the Huffman decoding of a code.
 class PchgPayload {
@@ -38,11 +38,11 @@ class PchgChanges {
   public:
     // Over a chunk's bytes; IDP_ERR_BAD_DATA when its Huffman header or its line mask do not
     // fit in it.
-    IdpResult start(const std::uint8_t* chunk, std::uint32_t size, const PchgHeader& header);
+    Result start(const std::uint8_t* chunk, std::uint32_t size, const PchgHeader& header);
     // Applies to `colours` the records of the lines up to `row` not yet applied; lines above
     // the picture come before row 0. IDP_ERR_BAD_DATA when the mask or a record runs past the
     // payload.
-    IdpResult applyThrough(std::int32_t row, std::uint32_t (&colours)[256]);
+    Result applyThrough(std::int32_t row, std::uint32_t (&colours)[256]);
 
   private:
     bool applyRecord(std::uint32_t (&colours)[256]);

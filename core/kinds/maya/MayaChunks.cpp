@@ -2,15 +2,15 @@
 
 #include "iff/ByteOrder.h"
 
-IdpResult readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (chunk.size < 24)
-        return IDP_ERR_BAD_DATA;
-    if (!window.ensureAvailable(24))
-        return IDP_ERR_READ;
+Result readTbhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    QV_TRY(readChunkStart(window, chunk, 24, "TBHD holds %d bytes, fewer than %d"));
     const std::uint8_t* tbhd = window.atReadPos();
+    // QRL and QR4 are described here and refused by the decode plan, as every coding known but
+    // not read; values past them are no coding at all.
     const std::uint32_t compression = readBe32(tbhd + 20);
-    if (compression > 1)
-        return IDP_ERR_BAD_DATA;
+    if (compression > kQr4Tiles)
+        return {IDP_ERR_BAD_DATA, "TBHD gives compression %d, which no Maya writer uses",
+                std::int32_t(compression)};
 
     PageInfo& info = header.info;
     header.tiles.compression = std::int32_t(compression);

@@ -14,6 +14,7 @@
 #include "iff/ByteOrder.h"
 #include "iff/ChunkCursor.h"
 #include "kinds/PictureHeader.h"
+#include "kinds/maya/MayaChunks.h"
 #include "kinds/maya/TileKernels.h"
 
 namespace {
@@ -34,6 +35,11 @@ struct TilePlace {
     std::uint16_t x1, y1, x2, y2;
     bool raw;
 };
+
+Result runsDoNotFit(const TilePlace& tile) {
+    return {IDP_ERR_BAD_DATA, "the runs of the tile at offset %d do not fit it",
+            std::int32_t(tile.data - 16)};
+}
 
 // Bands are the file's rows cut every `height` rows, shifted so that the tallest tile fills
 // one; no tile is taller, so a tile lies in the band of its top row and at most the next.
@@ -60,55 +66,46 @@ class MayaRows final : public RowSource {
           height_(std::uint32_t(header.info.height)), pitch_(std::size_t(plan.pixelRowBytes)) {}
 
     // Nothing is read or sized before the first row: the tiles decide the band's height.
-    IdpResult start() override { return IDP_OK; }
+    Result start() override { return kOk; }
 
-    IdpResult produceRow(std::int32_t row, std::uint8_t* destination) override {
-        if (tiles_ == nullptr) {
-            const IdpResult found = findTiles();
-            if (found != IDP_OK)
-                return found;
-        }
+    Result produceRow(std::int32_t row, std::uint8_t* destination) override {
+        if (tiles_ == nullptr)
+            QV_TRY(findTiles());
         const std::uint32_t r = std::uint32_t(row);
-        if (r < bandTop_ || r - bandTop_ >= bandRows_) {
-            const IdpResult loaded = loadBand(r);
-            if (loaded != IDP_OK)
-                return loaded;
-        }
+        if (r < bandTop_ || r - bandTop_ >= bandRows_)
+            QV_TRY(loadBand(r));
         std::memcpy(destination, band_.get() + std::size_t(r - bandTop_) * pitch_, pitch_);
         lastRow_ = r;
-        return IDP_OK;
+        return kOk;
     }
 
     // The band's alpha is decoded once a row of it is asked for, from the tile bytes its colours
     // were decoded from, which the host has granted already.
-    IdpResult rowAlpha(std::uint8_t* alpha) override {
+    Result rowAlpha(std::uint8_t* alpha) override {
         if (tiles_ == nullptr || channels_ != 4)
-            return IDP_ERR_FAIL;
+            return {IDP_ERR_FAIL, "the tiles hold no alpha"};
         if (!alphaLoaded_) {
-            const IdpResult loaded = loadAlphaBand();
-            if (loaded != IDP_OK)
-                return loaded;
+            QV_TRY(loadAlphaBand());
             alphaLoaded_ = true;
         }
         std::memcpy(alpha, alphaBand_.get() + std::size_t(lastRow_ - bandTop_) * width_, width_);
-        return IDP_OK;
+        return kOk;
     }
 
   private:
-    IdpResult loadAlphaBand();
-    IdpResult decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow, std::uint32_t fileHigh);
-    IdpResult scan(TilePlace* places, std::uint32_t room, TileCensus& census);
-    IdpResult readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t groupEnd,
-                       TilePlace& tile);
-    IdpResult findTiles();
-    IdpResult loadBand(std::uint32_t row);
-    IdpResult decodeTile(const TilePlace& tile, std::uint32_t fileLow, std::uint32_t fileHigh);
+    Result loadAlphaBand();
+    Result decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow, std::uint32_t fileHigh);
+    Result scan(TilePlace* places, std::uint32_t room, TileCensus& census);
+    Result readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t groupEnd, TilePlace& tile);
+    Result findTiles();
+    Result loadBand(std::uint32_t row);
+    Result decodeTile(const TilePlace& tile, std::uint32_t fileLow, std::uint32_t fileHigh);
     // Calls `decode` for each tile that reaches file rows [fileLow, fileHigh) of `band`, in
     // file order: the index runs from the top band down, so the band above this one, whose
     // tiles may reach down into it, comes just before it, and the two are merged by order.
     template <typename Decode>
-    IdpResult eachTileOf(std::uint32_t band, std::uint32_t fileLow, std::uint32_t fileHigh,
-                         Decode decode) const {
+    Result eachTileOf(std::uint32_t band, std::uint32_t fileLow, std::uint32_t fileHigh,
+                      Decode decode) const {
         const TilePlace* const all = tiles_.get();
         const TilePlace* const end = all + tileCount_;
         const auto from = [&](std::uint64_t b) {
@@ -124,16 +121,14 @@ class MayaRows final : public RowSource {
             const TilePlace& tile = takeAbove ? *above++ : *own++;
             if (tile.y1 >= fileHigh || tile.y2 < fileLow)
                 continue;
-            const IdpResult decoded = decode(tile);
-            if (decoded != IDP_OK)
-                return decoded;
+            QV_TRY(decode(tile));
         }
-        return IDP_OK;
+        return kOk;
     }
-    IdpResult decodeRawTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
-                            std::uint8_t* firstRow);
-    IdpResult decodeRunTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
-                            std::uint8_t* firstRow);
+    Result decodeRawTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
+                         std::uint8_t* firstRow);
+    Result decodeRunTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
+                         std::uint8_t* firstRow);
 
     InputWindow& window_;
     const PictureHeader& header_;
@@ -155,19 +150,18 @@ class MayaRows final : public RowSource {
 
 // Walks the tile group's chunks, 4-byte aligned, counting the tiles and recording the first
 // `room` of them in `places`. Chunks other than RGBA (ZBUF among them) are passed over.
-IdpResult MayaRows::scan(TilePlace* places, std::uint32_t room, TileCensus& census) {
+Result MayaRows::scan(TilePlace* places, std::uint32_t room, TileCensus& census) {
     census = TileCensus{};
     const std::uint64_t groupEnd = std::uint64_t(header_.pixelData.offset) + header_.pixelData.size;
     ChunkCursor children(window_, header_.pixelDataOffset, groupEnd, 4);
     while (children.headerFits()) {
         ChildChunk child;
         if (!children.next(child))
-            return IDP_ERR_READ;
+            return {IDP_ERR_READ, "the file ends in the tiles' chunk header at offset %d",
+                    std::int32_t(children.offset())};
         if (child.is("RGBA")) {
             TilePlace tile{};
-            const IdpResult read = readTile(child.offset, children.chunkOf(child), groupEnd, tile);
-            if (read != IDP_OK)
-                return read;
+            QV_TRY(readTile(child.offset, children.chunkOf(child), groupEnd, tile));
             const std::uint32_t tall = std::uint32_t(tile.y2 - tile.y1) + 1;
             if (tall > census.tallest) {
                 census.tallest = tall;
@@ -182,26 +176,28 @@ IdpResult MayaRows::scan(TilePlace* places, std::uint32_t room, TileCensus& cens
             ++census.count;
         }
     }
-    return IDP_OK;
+    return kOk;
 }
 
 // An RGBA chunk's rectangle and the bytes its pixels take. A chunk may claim more than its
 // group holds (one writer declares padding it never writes) as long as the bytes it needs lie
 // inside the group.
-IdpResult MayaRows::readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t groupEnd,
-                             TilePlace& tile) {
+Result MayaRows::readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t groupEnd,
+                          TilePlace& tile) {
     const std::uint64_t limit = std::min(std::uint64_t(chunk.dataStart) + chunk.size, groupEnd);
     if (limit < at + 16)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "the RGBA chunk at offset %d is too short for its rectangle",
+                std::int32_t(at)};
     const std::uint8_t* rect = window_.grant(at + 8, 8);
     if (rect == nullptr)
-        return IDP_ERR_READ;
+        return {IDP_ERR_READ, "the file ends in the RGBA chunk at offset %d", std::int32_t(at)};
     tile.x1 = readBe16(rect);
     tile.y1 = readBe16(rect + 2);
     tile.x2 = readBe16(rect + 4);
     tile.y2 = readBe16(rect + 6);
     if (tile.x1 > tile.x2 || tile.x2 >= width_ || tile.y1 > tile.y2 || tile.y2 >= height_)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "the tile at offset %d does not lie inside the picture",
+                std::int32_t(at)};
     tile.data = std::uint32_t(at + 16);
     tile.limit = limit;
     const std::uint64_t rawBytes = std::uint64_t(tile.x2 - tile.x1 + 1) * (tile.y2 - tile.y1 + 1) *
@@ -209,22 +205,24 @@ IdpResult MayaRows::readTile(std::uint64_t at, const Chunk& chunk, std::uint64_t
     // Raw or run-length is decided per tile: a tile is raw when it holds a raw tile's bytes.
     tile.raw = chunk.size - 8 >= rawBytes;
     if (tile.raw && tile.data + rawBytes > limit)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "the tile at offset %d holds fewer bytes than its pixels",
+                std::int32_t(at)};
     if (!tile.raw && header_.tiles.compression == 0)
-        return IDP_ERR_BAD_DATA;
-    return IDP_OK;
+        return {IDP_ERR_BAD_DATA,
+                "the tile at offset %d is short of raw pixels, and TBHD gives no compression",
+                std::int32_t(at)};
+    return kOk;
 }
 
 // Two passes over the chunk headers: one to count and measure the tiles, one to record them
 // in an index of exactly that size, sorted by band.
-IdpResult MayaRows::findTiles() {
+Result MayaRows::findTiles() {
     TileCensus census;
-    const IdpResult counted = scan(nullptr, 0, census);
-    if (counted != IDP_OK)
-        return counted;
+    QV_TRY(scan(nullptr, 0, census));
     // The walk met an RGBA chunk, but a group too short for it holds no tile.
     if (census.count == 0 || (census.count & 0xFFFFu) != header_.tiles.count)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "TBHD gives %d tiles, and the file holds %d",
+                std::int32_t(header_.tiles.count), std::int32_t(census.count)};
 
     HeapArray<TilePlace> tiles = allocateArray<TilePlace>(census.count);
     band_ = allocateArray<std::uint8_t>(std::size_t(census.tallest) * pitch_);
@@ -233,17 +231,15 @@ IdpResult MayaRows::findTiles() {
     planes_ =
         allocateArray<std::uint8_t>(std::size_t(census.largest) * 3 * std::size_t(sampleBytes_));
     if (tiles == nullptr || band_ == nullptr || planes_ == nullptr)
-        return IDP_ERR_FAIL;
+        return {IDP_ERR_FAIL, "no memory for %d tiles", std::int32_t(census.count)};
     TileCensus again;
-    const IdpResult recorded = scan(tiles.get(), census.count, again);
-    if (recorded != IDP_OK)
-        return recorded;
+    QV_TRY(scan(tiles.get(), census.count, again));
     // The buffers are sized by the first pass; a host that changed bytes it had granted
     // could have made the second find larger tiles.
     if (again.count != census.count || again.tallest != census.tallest ||
         again.widest != census.widest || again.tallestBottom != census.tallestBottom ||
         again.largest != census.largest)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "the tiles changed between two readings"};
 
     grid_.height = census.tallest;
     grid_.shift = (census.tallest - census.tallestBottom % census.tallest) % census.tallest;
@@ -255,13 +251,13 @@ IdpResult MayaRows::findTiles() {
     });
     tiles_ = std::move(tiles);
     tileCount_ = census.count;
-    return IDP_OK;
+    return kOk;
 }
 
 // Decodes the band that holds output row `row`: the tiles whose top rows lie in it and those
 // of the band above that reach down into it, in file order, so a later tile overwrites an
 // earlier one where they overlap. Pixels no tile covers stay black.
-IdpResult MayaRows::loadBand(std::uint32_t row) {
+Result MayaRows::loadBand(std::uint32_t row) {
     bandRows_ = 0;
     alphaLoaded_ = false;
     const std::uint32_t fileRow = height_ - 1 - row;
@@ -273,19 +269,15 @@ IdpResult MayaRows::loadBand(std::uint32_t row) {
         std::uint32_t(std::min<std::uint64_t>(bandStart + grid_.height - grid_.shift, height_));
     std::memset(band_.get(), 0, std::size_t(fileHigh - fileLow) * pitch_);
 
-    const IdpResult decoded = eachTileOf(band, fileLow, fileHigh, [&](const TilePlace& tile) {
-        return decodeTile(tile, fileLow, fileHigh);
-    });
-    if (decoded != IDP_OK)
-        return decoded;
+    QV_TRY(eachTileOf(band, fileLow, fileHigh,
+                      [&](const TilePlace& tile) { return decodeTile(tile, fileLow, fileHigh); }));
     bandTop_ = height_ - fileHigh;
     bandRows_ = fileHigh - fileLow;
-    return IDP_OK;
+    return kOk;
 }
 
 // Decodes the tile's stored rows that fall in file rows [fileLow, fileHigh) of the band.
-IdpResult MayaRows::decodeTile(const TilePlace& tile, std::uint32_t fileLow,
-                               std::uint32_t fileHigh) {
+Result MayaRows::decodeTile(const TilePlace& tile, std::uint32_t fileLow, std::uint32_t fileHigh) {
     const std::uint32_t first = std::max<std::uint32_t>(fileLow, tile.y1) - tile.y1;
     const std::uint32_t last = std::min<std::uint32_t>(fileHigh, tile.y2 + 1u) - tile.y1;
     // Stored row `first` is the lowest of the band's rows that the tile covers.
@@ -295,14 +287,15 @@ IdpResult MayaRows::decodeTile(const TilePlace& tile, std::uint32_t fileLow,
                     : decodeRunTile(tile, first, last, firstRow);
 }
 
-IdpResult MayaRows::decodeRawTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
-                                  std::uint8_t* firstRow) {
+Result MayaRows::decodeRawTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
+                               std::uint8_t* firstRow) {
     const std::size_t width = std::size_t(tile.x2 - tile.x1) + 1;
     const std::size_t rowBytes = width * std::size_t(channels_) * std::size_t(sampleBytes_);
     const std::uint8_t* in = window_.grant(tile.data + std::uint64_t(first) * rowBytes,
                                            std::uint64_t(last - first) * rowBytes);
     if (in == nullptr)
-        return IDP_ERR_READ;
+        return {IDP_ERR_READ, "the file ends inside the tile at offset %d",
+                std::int32_t(tile.data - 16)};
     std::uint8_t* out = firstRow;
     for (std::uint32_t y = first; y < last; ++y, in += rowBytes, out -= pitch_) {
         if (sampleBytes_ == 1)
@@ -310,17 +303,18 @@ IdpResult MayaRows::decodeRawTile(const TilePlace& tile, std::uint32_t first, st
         else
             convertRawRow16(in, width, channels_, out);
     }
-    return IDP_OK;
+    return kOk;
 }
 
 // Byte planes in the file's order: alpha (when present), blue, green, red; for 16-bit samples
 // the high bytes of all channels, then the low bytes. Alpha planes are passed over. The rows
 // [first, last) of the colour planes are expanded whole, then interleaved into the band.
-IdpResult MayaRows::decodeRunTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
-                                  std::uint8_t* firstRow) {
+Result MayaRows::decodeRunTile(const TilePlace& tile, std::uint32_t first, std::uint32_t last,
+                               std::uint8_t* firstRow) {
     const std::uint8_t* in = window_.grant(tile.data, tile.limit - tile.data);
     if (in == nullptr)
-        return IDP_ERR_READ;
+        return {IDP_ERR_READ, "the file ends inside the tile at offset %d",
+                std::int32_t(tile.data - 16)};
     TilePlaneRuns runs(in, std::size_t(tile.limit - tile.data));
     const std::uint32_t width = std::uint32_t(tile.x2 - tile.x1) + 1;
     const std::uint32_t rows = std::uint32_t(tile.y2 - tile.y1) + 1;
@@ -339,7 +333,7 @@ IdpResult MayaRows::decodeRunTile(const TilePlace& tile, std::uint32_t first, st
                  runs.expand(nullptr, width * (rows - last));
         }
         if (!ok)
-            return IDP_ERR_BAD_DATA;
+            return runsDoNotFit(tile);
     }
     // Blue, green and red high bytes, then (16-bit samples only) their low bytes.
     const std::uint8_t* from[6] = {};
@@ -354,16 +348,17 @@ IdpResult MayaRows::decodeRunTile(const TilePlace& tile, std::uint32_t first, st
         for (int place = 0; place < 3 * sampleBytes_; ++place)
             from[place] += width;
     }
-    return IDP_OK;
+    return kOk;
 }
 
 // The alpha of the band loadBand decoded last: its tiles again in the same order, their alpha
 // samples alone. Pixels no tile covers are transparent, as they are black.
-IdpResult MayaRows::loadAlphaBand() {
+Result MayaRows::loadAlphaBand() {
     if (alphaBand_ == nullptr) {
         alphaBand_ = allocateArray<std::uint8_t>(std::size_t(grid_.height) * width_);
         if (alphaBand_ == nullptr)
-            return IDP_ERR_FAIL;
+            return {IDP_ERR_FAIL, "no memory for the alpha of a band of %d rows",
+                    std::int32_t(grid_.height)};
     }
     const std::uint32_t fileHigh = height_ - bandTop_;
     const std::uint32_t fileLow = fileHigh - bandRows_;
@@ -377,8 +372,8 @@ IdpResult MayaRows::loadAlphaBand() {
 // A tile's alpha in file rows [fileLow, fileHigh): the first sample of each raw pixel, or the
 // first byte plane of a run-length tile (and, for 16-bit samples, the first of the low bytes),
 // each read only where the colours' decode had the host grant it.
-IdpResult MayaRows::decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow,
-                                    std::uint32_t fileHigh) {
+Result MayaRows::decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow,
+                                 std::uint32_t fileHigh) {
     const std::uint32_t first = std::max<std::uint32_t>(fileLow, tile.y1) - tile.y1;
     const std::uint32_t last = std::min<std::uint32_t>(fileHigh, tile.y2 + 1u) - tile.y1;
     const std::uint32_t width = std::uint32_t(tile.x2 - tile.x1) + 1;
@@ -390,15 +385,15 @@ IdpResult MayaRows::decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow
         const std::uint64_t at = tile.data + std::uint64_t(first) * rowBytes;
         const std::uint64_t bytes = std::uint64_t(last - first) * rowBytes;
         if (!window_.isGranted(at, bytes))
-            return IDP_ERR_FAIL;
+            return {IDP_ERR_FAIL, "the tile's bytes have not been given"};
         const std::uint8_t* in = window_.addressOf(at);
         for (std::uint32_t y = first; y < last; ++y, out -= width_)
             for (std::uint32_t x = 0; x < width; ++x, in += pixelBytes)
                 out[x] = sampleBytes_ == 1 ? in[0] : sampleTo8Bits(readBe16(in));
-        return IDP_OK;
+        return kOk;
     }
     if (!window_.isGranted(tile.data, tile.limit - tile.data))
-        return IDP_ERR_FAIL;
+        return {IDP_ERR_FAIL, "the tile's bytes have not been given"};
     TilePlaneRuns runs(window_.addressOf(tile.data), std::size_t(tile.limit - tile.data));
     const std::uint32_t rows = std::uint32_t(tile.y2 - tile.y1) + 1;
     const std::uint32_t kept = width * (last - first);
@@ -416,33 +411,39 @@ IdpResult MayaRows::decodeTileAlpha(const TilePlace& tile, std::uint32_t fileLow
         else
             ok = runs.expand(nullptr, width * rows);
         if (!ok)
-            return IDP_ERR_BAD_DATA;
+            return runsDoNotFit(tile);
     }
     const std::uint8_t* h = high;
     const std::uint8_t* l = low;
     for (std::uint32_t y = first; y < last; ++y, out -= width_, h += width, l += width)
         for (std::uint32_t x = 0; x < width; ++x)
             out[x] = sampleBytes_ == 1 ? h[x] : sampleTo8Bits(std::uint32_t(h[x]) << 8 | l[x]);
-    return IDP_OK;
+    return kOk;
 }
 
 bool matches(const PictureHeader& header) {
     return header.type == GroupType::Cimg && header.tiles.described && header.pixelGroup;
 }
 
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     const TileHeader& tiles = header.tiles;
+    if (tiles.compression == kQrlTiles)
+        return {IDP_ERR_UNSUPPORTED, "Maya QRL compression is not read"};
+    if (tiles.compression == kQr4Tiles)
+        return {IDP_ERR_UNSUPPORTED, "Maya QR4 compression is not read"};
     const std::uint32_t colour = tiles.flags & ~kZBuffer;
-    if (colour != kRgb && colour != (kRgb | kAlpha))
-        return IDP_ERR_UNSUPPORTED; // Z alone, or channels other than RGB and RGBA
+    if (colour != kRgb && colour != (kRgb | kAlpha)) // Z alone, or other channels
+        return {IDP_ERR_UNSUPPORTED, "Maya tiles with channel flags %d are not read",
+                std::int32_t(tiles.flags)};
     const PageInfo& info = header.info;
     // A bitmap header after the TBHD describes another picture than its tiles.
     if (std::uint32_t(info.width) != tiles.width || std::uint32_t(info.height) != tiles.height ||
         info.bitsPerSample != 8 || info.samplesPerPixel != 3)
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "a bitmap header after TBHD describes another picture"};
     // Tile corners are 16-bit: no tile reaches a pixel beyond 65536 rows or columns.
     if (tiles.width > kLargestSide || tiles.height > kLargestSide)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "TBHD gives %d by %d pixels, more than tiles can reach",
+                std::int32_t(tiles.width), std::int32_t(tiles.height)};
     plan.output = info;
     plan.output.colorKind = IDP_COLOR_RGB;
     plan.paletteCount = 0;

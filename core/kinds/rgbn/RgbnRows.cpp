@@ -21,11 +21,11 @@ class RgbnRows final : public RowSource {
         : stream_(window, header.pixelData), wide_(header.type == GroupType::Rgb8),
           width_(std::uint32_t(plan.output.width)) {}
 
-    IdpResult start() override { return IDP_OK; }
+    Result start() override { return kOk; }
 
     // Rows take what they need of the current run and read records until they are full; the
     // rest of a run waits for the next row, and what is left after the last row is dropped.
-    IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+    Result produceRow(std::int32_t, std::uint8_t* destination) override {
         std::uint32_t x = 0;
         while (x < width_) {
             if (left_ == 0) {
@@ -33,9 +33,7 @@ class RgbnRows final : public RowSource {
                 if (x == width_)
                     break;
                 if (left_ == 0) {
-                    const IdpResult read = readRecord();
-                    if (read != IDP_OK)
-                        return read;
+                    QV_TRY(readRecord());
                     continue;
                 }
             }
@@ -44,7 +42,7 @@ class RgbnRows final : public RowSource {
             x += count;
             left_ -= count;
         }
-        return IDP_OK;
+        return kOk;
     }
 
   private:
@@ -134,11 +132,9 @@ class RgbnRows final : public RowSource {
 
     // The next record's colour and count. A count that comes out 0 even after both extensions
     // is an empty run, passed over as netpbm does.
-    IdpResult readRecord() {
+    Result readRecord() {
         const std::uint32_t recordBytes = wide_ ? 4 : 2;
-        IdpResult read = stream_.need(recordBytes);
-        if (read != IDP_OK)
-            return read;
+        QV_TRY(stream_.need(recordBytes));
         const std::uint8_t* record = stream_.data();
         if (wide_) {
             colour_ = std::uint32_t(record[0]) << 16 | std::uint32_t(record[1]) << 8 | record[2];
@@ -151,18 +147,16 @@ class RgbnRows final : public RowSource {
         }
         stream_.take(recordBytes);
         if (left_ != 0)
-            return IDP_OK;
-        if ((read = stream_.need(1)) != IDP_OK)
-            return read;
+            return kOk;
+        QV_TRY(stream_.need(1));
         left_ = *stream_.data();
         stream_.take(1);
         if (left_ != 0)
-            return IDP_OK;
-        if ((read = stream_.need(2)) != IDP_OK)
-            return read;
+            return kOk;
+        QV_TRY(stream_.need(2));
         left_ = readBe16(stream_.data());
         stream_.take(2);
-        return IDP_OK;
+        return kOk;
     }
 
     // A 4-bit component to 8 bits: 0 stays black, 15 becomes full.
@@ -179,16 +173,14 @@ bool matches(const PictureHeader& header) {
     return header.type == GroupType::Rgbn || header.type == GroupType::Rgb8;
 }
 
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     if (header.bitmap.compression != kRunRecords)
-        return IDP_ERR_UNSUPPORTED;
-    const IdpResult paged = planRgbPage(header, plan);
-    if (paged != IDP_OK)
-        return paged;
+        return {IDP_ERR_UNSUPPORTED, "RGBN and RGB8 pixels other than run records are not read"};
+    QV_TRY(planRgbPage(header, plan));
     // At their densest, records of 65535 pixels: a colour, a byte of 0 and a 16-bit count.
     const std::int64_t pixels = std::int64_t(header.info.width) * header.info.height;
     plan.leastInputBytes = densestBytes(pixels, 65535, header.type == GroupType::Rgb8 ? 7 : 5);
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

@@ -2,17 +2,17 @@
 
 #include "kinds/bitplanes/BitmapChunks.h"
 
-IdpResult readRunRecordBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readRunRecordBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     header.bitmap.familyCompression = kRunRecords;
     return readBmhd(window, header, chunk);
 }
 
-IdpResult describeRunRecords(PictureHeader& header) {
+Result describeRunRecords(PictureHeader& header) {
     PageInfo& info = header.info;
     info.colorKind = IDP_COLOR_RGB;
     info.bitsPerSample = 8;
     info.samplesPerPixel = 3;
-    return IDP_OK;
+    return kOk;
 }
 
 namespace {

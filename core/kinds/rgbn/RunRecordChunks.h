@@ -11,11 +11,11 @@
 constexpr std::int32_t kRunRecords = 4;
 
 // A BMHD read as every bitmap picture's, run records among the codings it may name.
-IdpResult readRunRecordBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readRunRecordBmhd(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 
 // RGBN and RGB8 keep their colours in run records, 4 or 8 bits a component whatever the BMHD's
 // plane count says; both give 8-bit RGB.
-IdpResult describeRunRecords(PictureHeader& header);
+Result describeRunRecords(PictureHeader& header);
 
 // BMHD for RGBN and RGB8, ahead of the bitmap family's readers.
 extern const ChunkHandlers kRunRecordChunks;

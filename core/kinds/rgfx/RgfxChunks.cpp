@@ -34,17 +34,15 @@ int rgfx::bytesPerPixel(std::uint32_t bitmapType) {
     return known != nullptr ? known->bytes : 0;
 }
 
-IdpResult readRghd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
-    if (chunk.size < kRghdBytes)
-        return IDP_ERR_BAD_DATA;
-    if (!window.ensureAvailable(kRghdBytes))
-        return IDP_ERR_READ;
+Result readRghd(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+    QV_TRY(readChunkStart(window, chunk, kRghdBytes, "RGHD holds %d bytes, fewer than %d"));
     const std::uint8_t* rghd = window.atReadPos();
     const std::uint32_t type = readBe32(rghd + 48) & kTypeBits;
     const PixelType* known = pixelType(type);
     // Planar8 is a type SView5 names but whose layout nobody documents: described, not decoded.
     if (known == nullptr && type != rgfx::kPlanar8)
-        return IDP_ERR_UNKNOWN_FORMAT;
+        return {IDP_ERR_UNKNOWN_FORMAT, "RGHD gives pixel type %d, which SView5 does not name",
+                std::int32_t(type)};
 
     header.rgfx.described = true;
     header.rgfx.bitmapType = type;
@@ -62,7 +60,7 @@ IdpResult readRghd(InputWindow& window, PictureHeader& header, const Chunk& chun
     return skipChunk(window, chunk);
 }
 
-IdpResult readRcol(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
+Result readRcol(InputWindow& window, PictureHeader& header, const Chunk& chunk) {
     // A shorter table is not SView5's: the picture keeps a grey ramp, as without one. The
     // triples lie before the pixel data, so they are valid once the walk has reached it.
     if (chunk.size >= kRcolBytes) {

@@ -32,8 +32,8 @@ constexpr std::uint32_t kZlib = 2;
 int bytesPerPixel(std::uint32_t bitmapType);
 } // namespace rgfx
 
-IdpResult readRghd(InputWindow& window, PictureHeader& header, const Chunk& chunk);
-IdpResult readRcol(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readRghd(InputWindow& window, PictureHeader& header, const Chunk& chunk);
+Result readRcol(InputWindow& window, PictureHeader& header, const Chunk& chunk);
 
 // RGHD and RCOL, for the walk.
 extern const ChunkHandlers kRgfxChunks;

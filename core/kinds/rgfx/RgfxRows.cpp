@@ -174,52 +174,51 @@ class RgfxRows final : public RowSource {
     RgfxRows(const RgfxRows&) = delete;
     RgfxRows& operator=(const RgfxRows&) = delete;
 
-    IdpResult start() override {
+    Result start() override {
         if (header_.rgfx.compression != rgfx::kZlib)
-            return IDP_OK;
+            return kOk;
         stored_ = allocateArray<std::uint8_t>(std::size_t(plan_.workBufferSize));
         if (stored_ == nullptr || inflateInit(&stream_) != Z_OK)
-            return IDP_ERR_FAIL;
+            return {IDP_ERR_FAIL, "no memory for inflating rows of %d bytes", plan_.workBufferSize};
         inflating_ = true;
         // The stream follows the 32-bit size of the inflated picture, which the rows bound anyway.
         nextIn_ = std::uint64_t(header_.pixelData.offset) + 4;
-        return IDP_OK;
+        return kOk;
     }
 
-    IdpResult produceRow(std::int32_t, std::uint8_t* destination) override {
+    Result produceRow(std::int32_t, std::uint8_t* destination) override {
         const std::uint32_t rowBytes = std::uint32_t(plan_.storedRowBytes);
         const std::uint8_t* row = nullptr;
         if (inflating_) {
-            const IdpResult inflated = inflateRow(rowBytes);
-            if (inflated != IDP_OK)
-                return inflated;
+            QV_TRY(inflateRow(rowBytes));
             row = stored_.get();
         } else {
             if (window_.readOffset() + std::uint64_t(rowBytes) > end_)
-                return IDP_ERR_BAD_DATA; // the rows run past the RBOD chunk
+                return Result::inRow(IDP_ERR_BAD_DATA,
+                                     "the pixel data runs past the end of RBOD at row %d of %d");
             if (!window_.ensureAvailable(rowBytes))
-                return IDP_ERR_READ;
+                return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
             row = window_.atReadPos();
             window_.advance(rowBytes);
         }
         convertRow(header_.rgfx.bitmapType, row, header_.info.width, destination);
         storedRow_ = row;
-        return IDP_OK;
+        return kOk;
     }
 
     // From the stored row, which stays in the input or in the work buffer until the next.
-    IdpResult rowAlpha(std::uint8_t* alpha) override {
+    Result rowAlpha(std::uint8_t* alpha) override {
         if (storedRow_ == nullptr)
-            return IDP_ERR_FAIL;
+            return {IDP_ERR_FAIL, "no row has been given whose alpha could be had"};
         storedAlpha(header_.rgfx, storedRow_, header_.info.width, alpha);
-        return IDP_OK;
+        return kOk;
     }
 
   private:
     // Inflates the next stored row into the work buffer. zlib is given the RBOD bytes the host
     // has already granted; only when it has used them all and still has room is the host asked
     // for one byte more, so that a row needs no byte beyond those its own inflation reads.
-    IdpResult inflateRow(std::uint32_t rowBytes) {
+    Result inflateRow(std::uint32_t rowBytes) {
         stream_.next_out = stored_.get();
         stream_.avail_out = rowBytes;
         while (stream_.avail_out > 0) {
@@ -230,24 +229,24 @@ class RgfxRows final : public RowSource {
             if (stream_.avail_out == 0)
                 break;
             if (answer == Z_MEM_ERROR)
-                return IDP_ERR_FAIL;
+                return Result::inRow(IDP_ERR_FAIL, "zlib ran out of memory at row %d of %d");
             if (answer == Z_STREAM_END)
-                return IDP_ERR_BAD_DATA; // the stream holds fewer bytes than the picture
+                return Result::inRow(IDP_ERR_BAD_DATA, "the zlib stream ends at row %d of %d");
             if (answer != Z_OK && answer != Z_BUF_ERROR)
-                return IDP_ERR_BAD_DATA;
+                return Result::inRow(IDP_ERR_BAD_DATA,
+                                     "the zlib stream is damaged at row %d of %d");
             // Stopped with room left and no fault: it has used all it was given.
-            const IdpResult fed = feedGranted();
-            if (fed != IDP_OK)
-                return fed;
+            QV_TRY(feedGranted());
         }
-        return IDP_OK;
+        return kOk;
     }
 
-    IdpResult feedGranted() {
+    Result feedGranted() {
         if (nextIn_ >= end_)
-            return IDP_ERR_BAD_DATA; // the stream runs past the RBOD chunk
+            return Result::inRow(IDP_ERR_BAD_DATA,
+                                 "the zlib stream runs past the end of RBOD at row %d of %d");
         if (!window_.isGranted(nextIn_, 1) && window_.grant(nextIn_, 1) == nullptr)
-            return IDP_ERR_READ;
+            return Result::inRow(IDP_ERR_READ, "the pixel data ends at row %d of %d");
         const std::uint64_t granted = window_.grantedEnd();
         std::uint64_t count = (granted < end_ ? granted : end_) - nextIn_;
         if (count > 0x40000000u)
@@ -255,7 +254,7 @@ class RgfxRows final : public RowSource {
         stream_.next_in = window_.addressOf(nextIn_);
         stream_.avail_in = uInt(count);
         nextIn_ += count;
-        return IDP_OK;
+        return kOk;
     }
 
     InputWindow& window_;
@@ -265,23 +264,27 @@ class RgfxRows final : public RowSource {
     HeapArray<std::uint8_t> stored_;
     z_stream stream_{};
     bool inflating_ = false;
-    std::uint64_t nextIn_ = 0; // the first RBOD byte not yet handed to zlib
+    std::uint64_t nextIn_ = 0;                // the first RBOD byte not yet handed to zlib
     const std::uint8_t* storedRow_ = nullptr; // the row produced last, as stored
 };
 
 bool matches(const PictureHeader& header) { return header.type == GroupType::Rgfx; }
 
-IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
+Result plan(const PictureHeader& header, DecodePlan& plan) {
     const RgfxHeader& rgfx = header.rgfx;
     if (!rgfx.described)
-        return IDP_ERR_UNSUPPORTED;
+        return {IDP_ERR_UNSUPPORTED, "the RGFX picture has no RGHD"};
     const int pixelBytes = rgfx::bytesPerPixel(rgfx.bitmapType);
     // Planar8's layout is unknown, and XPK names any of dozens of Amiga packers.
-    if (pixelBytes == 0 ||
-        (rgfx.compression != rgfx::kUncompressed && rgfx.compression != rgfx::kZlib))
-        return IDP_ERR_UNSUPPORTED;
+    if (pixelBytes == 0)
+        return {IDP_ERR_UNSUPPORTED, "RGFX Planar8 pixels are not read"};
+    if (rgfx.compression == rgfx::kXpk)
+        return {IDP_ERR_UNSUPPORTED, "RGFX XPK compression is not read"};
+    if (rgfx.compression != rgfx::kUncompressed && rgfx.compression != rgfx::kZlib)
+        return {IDP_ERR_UNSUPPORTED, "RGHD gives compression %d, which is no RGFX coding",
+                std::int32_t(rgfx.compression)};
     if (header.info.width < 0 || header.info.height < 0)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "RGHD gives a size past 2^31 pixels"};
     const bool indexed = rgfx.bitmapType == rgfx::kChunky8;
     PageInfo& output = plan.output;
     output = header.info;
@@ -291,14 +294,12 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     plan.paletteCount = indexed ? 256 : 0; // RCOL's 256 entries, or a grey ramp without one
     const std::int64_t stored = std::int64_t(header.info.width) * pixelBytes;
     if (stored > kLargestSize)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "a stored row of %d pixels is too large", header.info.width};
     // Rows of no bytes read nothing: more of them than the 65535 rows of any other IFF picture
     // would be work that no data in the file backs.
     if (stored == 0 && header.info.height > 65535)
-        return IDP_ERR_BAD_DATA;
-    const IdpResult paged = planPage(plan, 0);
-    if (paged != IDP_OK)
-        return paged;
+        return {IDP_ERR_BAD_DATA, "a picture of no columns gives %d rows", header.info.height};
+    QV_TRY(planPage(plan, 0));
     plan.alphaKind = alphaKindOf(rgfx);
     plan.storedRowBytes = std::int32_t(stored);
     plan.workBufferSize = rgfx.compression == rgfx::kZlib ? plan.storedRowBytes : 0;
@@ -307,7 +308,7 @@ IdpResult plan(const PictureHeader& header, DecodePlan& plan) {
     const std::int64_t height = header.info.height;
     plan.leastInputBytes = rgfx.compression == rgfx::kZlib ? densestBytes(height * stored, 1032, 1)
                                                            : leastStoredBytes(height, stored);
-    return IDP_OK;
+    return kOk;
 }
 
 RowSource* create(InputWindow& window, const PictureHeader& header, const DecodePlan& plan) {

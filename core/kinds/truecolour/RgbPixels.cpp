@@ -6,9 +6,10 @@
 #include "decode/Samples.h"
 #include "kinds/truecolour/RgbReadings.h"
 
-IdpResult planRgbPage(const PictureHeader& header, DecodePlan& plan) {
+Result planRgbPage(const PictureHeader& header, DecodePlan& plan) {
     if (header.info.width < 0 || header.info.height < 0)
-        return IDP_ERR_BAD_DATA;
+        return {IDP_ERR_BAD_DATA, "a size of %d by %d pixels is out of range", header.info.width,
+                header.info.height};
     PageInfo& output = plan.output;
     output = header.info;
     output.colorKind = IDP_COLOR_RGB;

@@ -10,7 +10,7 @@
 #include "simd/Dispatch.h"
 
 // 8-bit RGB of the described size; IDP_ERR_BAD_DATA for a size that cannot be decoded.
-IdpResult planRgbPage(const PictureHeader& header, DecodePlan& plan);
+Result planRgbPage(const PictureHeader& header, DecodePlan& plan);
 
 struct Bgr {
     std::uint8_t b, g, r;
