@@ -1,39 +1,63 @@
-// The plug-in's exports through Quorvane.dll beside the program, called as a separately built
-// host does: records are byte arrays read and written by offset.
+// The plug-in's exports through Quorvane.dll beside the program, looked up by name and called
+// with the interface's own records, as a host built against include/quorvane does.
 #include <windows.h>
 
 #include <cstring>
 
 #include "common/PlugInCalls.h"
-#include "common/PlugInHost.h"
 #include "common/Results.h"
 #include "common/Win32Text.h"
+#include "quorvane/Exports.h"
 
 namespace host {
 
-using AlphaKindExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t);
-using RowAlphaExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::int32_t);
-using FailureReasonExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::int32_t);
-
-// The eleven exports, the alpha extension's two and the failure reason when the DLL has them
+// The eleven exports, and the alpha extension's and the failure reason when the DLL has them
 // (an older one does not: its pictures then have no alpha, its failures no reason).
 struct Library {
-    PlugIn exports;
-    AlphaKindExport getAlphaKind = nullptr;
-    RowAlphaExport getRowAlpha = nullptr;
-    FailureReasonExport getFailureReason = nullptr;
+    HMODULE module = nullptr;
+    decltype(&IDP_CloseImage) closeImage = nullptr;
+    decltype(&IDP_GetImageInfo) getImageInfo = nullptr;
+    decltype(&IDP_GetPageInfo) getPageInfo = nullptr;
+    decltype(&IDP_GetPlugInInfo) getPlugInInfo = nullptr;
+    decltype(&IDP_Init) init = nullptr;
+    decltype(&IDP_OpenImage) openImage = nullptr;
+    decltype(&IDP_PageDecode) pageDecode = nullptr;
+    decltype(&IDP_PageDecodeStart) pageDecodeStart = nullptr;
+    decltype(&IDP_PageDecodeStep) pageDecodeStep = nullptr;
+    decltype(&IDP_PageDecodeStop) pageDecodeStop = nullptr;
+    decltype(&IDP_ShowPlugInDialog) showPlugInDialog = nullptr;
+    decltype(&IDP_GetAlphaKind) getAlphaKind = nullptr;
+    decltype(&IDP_GetRowAlpha) getRowAlpha = nullptr;
+    decltype(&IDP_GetFailureReason) getFailureReason = nullptr;
+
+    template <typename F> bool find(F& to, const char* name) const {
+        to = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        return to != nullptr;
+    }
+    // The eleven, without which the DLL is not the plug-in.
+    bool bind() {
+        return find(closeImage, "IDP_CloseImage") && find(getImageInfo, "IDP_GetImageInfo") &&
+               find(getPageInfo, "IDP_GetPageInfo") && find(getPlugInInfo, "IDP_GetPlugInInfo") &&
+               find(init, "IDP_Init") && find(openImage, "IDP_OpenImage") &&
+               find(pageDecode, "IDP_PageDecode") && find(pageDecodeStart, "IDP_PageDecodeStart") &&
+               find(pageDecodeStep, "IDP_PageDecodeStep") &&
+               find(pageDecodeStop, "IDP_PageDecodeStop") &&
+               find(showPlugInDialog, "IDP_ShowPlugInDialog");
+    }
 };
 
 void LibraryRelease::operator()(Library* library) const {
-    if (library != nullptr && library->exports.module != nullptr)
-        FreeLibrary(library->exports.module);
+    if (library != nullptr && library->module != nullptr)
+        FreeLibrary(library->module);
     delete library;
 }
 
 namespace {
 
-std::int32_t __cdecl needBytes(std::uint32_t user, std::uint32_t end, std::uint32_t* available) {
-    Download& file = *ptr<Download>(user);
+ImageHandle handleOf(std::uintptr_t handle) { return reinterpret_cast<ImageHandle>(handle); }
+
+std::int32_t IDP_CDECL needBytes(void* user, std::uint32_t end, std::uint32_t* available) {
+    Download& file = *static_cast<Download*>(user);
     if (!file.deliver(end))
         return 0;
     if (available != nullptr)
@@ -42,9 +66,9 @@ std::int32_t __cdecl needBytes(std::uint32_t user, std::uint32_t end, std::uint3
 }
 
 // Nothing may unwind through the plug-in's frames: a host callback that throws cancels.
-std::int32_t __stdcall progressCall(std::uint32_t user, std::int32_t done, std::int32_t total) {
+std::int32_t IDP_STDCALL progressCall(void* user, std::int32_t done, std::int32_t total) {
     try {
-        return (*ptr<const PageProgress>(user))(done, total) ? 1 : 0;
+        return (*static_cast<const PageProgress*>(user))(done, total) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -71,46 +95,44 @@ Library* load(std::string& problem) {
         return nullptr;
     }
     auto* library = new Library;
-    library->exports.module = module;
-    if (!library->exports.bind()) {
+    library->module = module;
+    if (!library->bind()) {
         problem = narrow(path) + " is not the Quorvane plug-in: it lacks the IDP_ exports";
         LibraryRelease()(library);
         return nullptr;
     }
-    library->exports.find(library->getAlphaKind, "IDP_GetAlphaKind");
-    library->exports.find(library->getRowAlpha, "IDP_GetRowAlpha");
-    library->exports.find(library->getFailureReason, "IDP_GetFailureReason");
-    library->exports.init(0);
+    library->find(library->getAlphaKind, "IDP_GetAlphaKind");
+    library->find(library->getRowAlpha, "IDP_GetRowAlpha");
+    library->find(library->getFailureReason, "IDP_GetFailureReason");
+    library->init(0);
     return library;
 }
 
 std::string name(const Library& library) {
-    std::uint32_t record = 0;
-    if (library.exports.getPlugInInfo(addr(&record)) != IDP_OK || record == 0)
+    PlugInInfo* info = nullptr;
+    if (library.getPlugInInfo(&info) != IDP_OK || info == nullptr)
         return {};
-    const char* text = ptr<const char>(record) + 8;
-    return std::string(text, strnlen(text, 40));
+    return std::string(info->plugInName, strnlen(info->plugInName, sizeof info->plugInName));
 }
 
 std::vector<FormatDescription> formats(const Library& library) {
-    std::uint32_t record = 0;
+    PlugInInfo* info = nullptr;
     std::vector<FormatDescription> found;
-    if (library.exports.getPlugInInfo(addr(&record)) != IDP_OK || record == 0)
+    if (library.getPlugInInfo(&info) != IDP_OK || info == nullptr)
         return found;
-    const std::uint32_t count = get32(ptr<void>(record), 52);
-    const auto* format = ptr<const std::uint8_t>(get32(ptr<void>(record), 56));
-    for (std::uint32_t i = 0; format != nullptr && i < count && i < kMaxFormats;
-         ++i, format += 80) {
-        const char* description = reinterpret_cast<const char*>(format + 8);
-        found.push_back({std::string(description, strnlen(description, 40)),
-                         extensionList(ptr<const char>(get32(format, 56)), 1024)});
-    }
+    const FormatInfo* format = info->formats;
+    for (std::uint32_t i = 0; format != nullptr && i < info->formatCount && i < kMaxFormats;
+         ++i, ++format)
+        found.push_back({std::string(format->formatDescription,
+                                     strnlen(format->formatDescription,
+                                             sizeof format->formatDescription)),
+                         extensionList(format->extensions, 1024)});
     return found;
 }
 
 std::string path(const Library& library) {
     std::wstring path(MAX_PATH, L'\0');
-    const DWORD length = GetModuleFileNameW(library.exports.module, path.data(), MAX_PATH);
+    const DWORD length = GetModuleFileNameW(library.module, path.data(), MAX_PATH);
     path.resize(length < MAX_PATH ? length : 0);
     return narrow(path);
 }
@@ -132,52 +154,49 @@ std::string version(const Library& library) {
            std::to_string(LOWORD(fixed->dwFileVersionLS));
 }
 
-void showAbout(const Library& library, void* window) {
-    library.exports.showPlugInDialog(addr(window));
-}
+void showAbout(const Library& library, void* window) { library.showPlugInDialog(window); }
 
 std::int32_t open(const Library& library, Download& file, std::uintptr_t& handle) {
-    std::uint8_t source[24] = {};
-    put32(source, 8, addr(file.buffer()));
-    put32(source, 12, file.size());
-    put32(source, 16, addr(reinterpret_cast<void*>(&needBytes)));
-    put32(source, 20, addr(&file));
-    std::uint32_t opened = 0;
-    const std::int32_t answer = library.exports.openImage(addr(source), addr(&opened));
-    handle = opened;
+    StreamSource source{};
+    source.data = file.buffer();
+    source.fileSize = file.size();
+    source.needBytes = &needBytes;
+    source.user = &file;
+    ImageHandle opened = nullptr;
+    const std::int32_t answer = library.openImage(&source, &opened);
+    handle = reinterpret_cast<std::uintptr_t>(opened);
     return answer;
 }
 
 void close(const Library& library, std::uintptr_t handle) {
-    library.exports.closeImage(std::uint32_t(handle));
+    library.closeImage(handleOf(handle));
 }
 
 std::int32_t describe(const Library& library, std::uintptr_t handle, Facts& facts) {
-    std::uint8_t image[28] = {};
-    std::uint8_t page[64] = {};
-    std::int32_t answer = library.exports.getImageInfo(std::uint32_t(handle), addr(image));
+    ImageInfo image{};
+    PageInfo page{};
+    std::int32_t answer = library.getImageInfo(handleOf(handle), &image);
     if (answer == IDP_OK)
-        answer = library.exports.getPageInfo(std::uint32_t(handle), 0, addr(page));
+        answer = library.getPageInfo(handleOf(handle), 0, &page);
     if (answer != IDP_OK)
         return answer;
-    facts.width = geti32(image, 8);
-    facts.height = geti32(image, 12);
-    facts.bitsPerSample = geti32(image, 16);
-    facts.samplesPerPixel = geti32(image, 20);
-    facts.pages = geti32(image, 24);
-    facts.colourKind = geti32(page, 0);
+    facts.width = image.width;
+    facts.height = image.height;
+    facts.bitsPerSample = image.bitsPerSample;
+    facts.samplesPerPixel = image.samplesPerPixel;
+    facts.pages = image.pageCount;
+    facts.colourKind = page.colorKind;
     return IDP_OK;
 }
 
 std::int32_t decodePage(const Library& library, std::uintptr_t handle, const PageProgress& progress,
                         const TakeBlock& take) {
-    std::uint8_t params[44] = {};
-    put32(params, 36, addr(reinterpret_cast<void*>(&progressCall)));
-    put32(params, 40, addr(&progress));
-    std::uint8_t bitmap[12] = {};
-    const std::int32_t answer =
-        library.exports.pageDecode(std::uint32_t(handle), addr(params), addr(bitmap));
-    const OwnedBlock owned{ptr<void>(get32(bitmap, 4))};
+    DecodeParams params{};
+    params.progress = &progressCall;
+    params.progressUser = const_cast<PageProgress*>(&progress);
+    PageBitmap bitmap{};
+    const std::int32_t answer = library.pageDecode(handleOf(handle), &params, &bitmap);
+    const OwnedBlock owned{bitmap.dibHandle};
     if (owned.block != nullptr) {
         const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(owned.block));
         if (bytes != nullptr) {
@@ -189,47 +208,46 @@ std::int32_t decodePage(const Library& library, std::uintptr_t handle, const Pag
 }
 
 std::int32_t startRows(const Library& library, std::uintptr_t handle, RowsStart& start) {
-    std::uint8_t info[1060] = {};
-    const std::int32_t answer =
-        library.exports.pageDecodeStart(std::uint32_t(handle), 0, addr(info));
+    DecodeStartInfo info{};
+    const std::int32_t answer = library.pageDecodeStart(handleOf(handle), 0, &info);
     if (answer != IDP_OK)
         return answer;
-    start.width = geti32(info, 20);
-    start.height = geti32(info, 24);
-    start.bitsPerPixel = get32(info, 28);
-    start.colours = get32(info, 32);
-    std::memcpy(start.palette, info + 36, sizeof start.palette);
+    start.width = info.width;
+    start.height = info.height;
+    start.bitsPerPixel = std::uint32_t(info.bitsPerPixel);
+    start.colours = std::uint32_t(info.paletteCount);
+    std::memcpy(start.palette, info.palette, sizeof start.palette);
     return IDP_OK;
 }
 
 std::int32_t stepRow(const Library& library, std::uintptr_t handle, const std::uint8_t*& pixels) {
-    std::uint8_t band[40] = {};
-    const std::int32_t answer = library.exports.pageDecodeStep(std::uint32_t(handle), addr(band));
-    pixels = ptr<const std::uint8_t>(get32(band, 20));
+    RowBand band{};
+    const std::int32_t answer = library.pageDecodeStep(handleOf(handle), &band);
+    pixels = band.rowPixels;
     return answer;
 }
 
 void stopRows(const Library& library, std::uintptr_t handle) {
-    library.exports.pageDecodeStop(std::uint32_t(handle));
+    library.pageDecodeStop(handleOf(handle));
 }
 
 std::int32_t alphaKind(const Library& library, std::uintptr_t handle) {
     std::int32_t kind = IDP_ALPHA_NONE;
     if (library.getAlphaKind == nullptr || library.getRowAlpha == nullptr ||
-        library.getAlphaKind(std::uint32_t(handle), addr(&kind)) != IDP_OK)
+        library.getAlphaKind(handleOf(handle), &kind) != IDP_OK)
         return IDP_ALPHA_NONE;
     return kind;
 }
 
 std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,
                       std::int32_t room) {
-    return library.getRowAlpha(std::uint32_t(handle), addr(alpha), room);
+    return library.getRowAlpha(handleOf(handle), alpha, room);
 }
 
 std::string failureReason(const Library& library, std::uintptr_t handle) {
     char text[kReasonRoom] = {};
     if (library.getFailureReason == nullptr ||
-        library.getFailureReason(std::uint32_t(handle), addr(text), sizeof text) != IDP_OK)
+        library.getFailureReason(handleOf(handle), text, sizeof text) != IDP_OK)
         return {};
     return std::string(text, strnlen(text, sizeof text));
 }

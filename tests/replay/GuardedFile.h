@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/Plan.h"
-#include "common/PlugInHost.h"
+#include "support/PlugInHost.h"
 
 namespace replay {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/PlugInHost.h"
+#include "support/PlugInHost.h"
 
 namespace hostfile {
 

@@ -1,6 +1,6 @@
-// A host's side of the plug-in boundary, written from the published record layouts only:
-// the DLL is loaded with LoadLibrary, its exports are called as __stdcall, and records are
-// byte arrays read and written by offset.
+// The test host's side of the plug-in boundary, written from the published record layouts only,
+// as a separately built host would be: the DLL is loaded with LoadLibrary, its exports are
+// called as __stdcall, and records are byte arrays read and written by offset.
 #pragma once
 
 #include <windows.h>
