@@ -184,6 +184,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(IDP_PageDecodeStop(handle) == IDP_OK, "stop");
     if ((plan.flags & kRepeat) != 0)
         compareWithPage(handle, page, rows, plan.cancelAt != 0 && plan.cancelAt < page.height);
+    // Each frame row by row, then the whole page of it, which must give the same rows.
+    if ((plan.flags & kFrames) != 0) {
+        const FrameVisits visits = frameVisits(handle);
+        for (int i = 0; i < visits.visits; ++i) {
+            PageInfo framePage{};
+            if (selectFrame(handle, visits.order[i], framePage) != IDP_OK)
+                continue;
+            const Rows frameRows = steps(handle, input.host, framePage, 0);
+            compareWithPage(handle, framePage, frameRows, false);
+        }
+    }
     IDP_CloseImage(handle);
     checkBlocksHandedOver();
     return 0;
