@@ -69,8 +69,7 @@ void checkRowAlpha(ImageHandle handle, const Host& host, std::int32_t kind, std:
                                                       : IDP_ERR_FAIL;
     check(answer == expected, "row alpha answered", answer);
     if (kind != IDP_ALPHA_NONE && width > 0)
-        check(IDP_GetRowAlpha(handle, alpha, width - 1) == IDP_ERR_FAIL,
-              "row alpha without room");
+        check(IDP_GetRowAlpha(handle, alpha, width - 1) == IDP_ERR_FAIL, "row alpha without room");
     check(host.calls == calls, "row alpha asked the host", host.calls);
 }
 
@@ -101,8 +100,8 @@ Rows steps(ImageHandle handle, Host& host, const PageInfo& page, std::int32_t st
     check(isOneOf(kind, {IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT, IDP_ALPHA_PREMULTIPLIED}),
           "alpha kind", kind);
     // Exactly the width (and a byte for a width of 0), or none when that cannot be had.
-    const std::unique_ptr<std::uint8_t[]> alphaRoom(new (std::nothrow)
-                                                        std::uint8_t[page.width > 0 ? std::size_t(page.width) : 1]);
+    const std::unique_ptr<std::uint8_t[]> alphaRoom(
+        new (std::nothrow) std::uint8_t[page.width > 0 ? std::size_t(page.width) : 1]);
     std::uint8_t* const alpha = alphaRoom.get();
     checkRowAlpha(handle, host, kind, alpha, page.width, false);
     const std::uint64_t rowBytes =

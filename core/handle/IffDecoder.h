@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "handle/ImageDecoder.h"
 #include "decode/DecodePlan.h"
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "handle/ImageDecoder.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
 #include "kinds/anim/AnimFrames.h"

@@ -107,7 +107,8 @@ Result AnimFrames::timeTo(InputWindow& window, const FramePlace& place) {
         const Result walked = t.walk.next(window, next, found);
         if (walked.failed() || !found) {
             t.valid = false;
-            return walked.failed() ? walked : Result(IDP_ERR_BAD_DATA, "frame %d is lost", place.index);
+            return walked.failed() ? walked
+                                   : Result(IDP_ERR_BAD_DATA, "frame %d is lost", place.index);
         }
         std::uint64_t wait = 0;
         const Result waited = waitOf(window, next, wait);
