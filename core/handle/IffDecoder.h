@@ -43,6 +43,7 @@ class IffDecoder final : public ImageDecoder {
     Result selectFrame(std::int32_t frame);
     Result frameDelay(std::int32_t frame, std::int32_t& milliseconds);
     Result frameLoop(std::int32_t& count);
+    Result makeFrames();
 
     InputWindow window;
     PictureHeader header;
