@@ -184,8 +184,32 @@ Result AnimFrames::composeTo(InputWindow& window, const FramePlace& place) {
     return kOk;
 }
 
+// A looping player going back to frame 0 or 1 after the last frames: the loop's repeat of the
+// frame is composed forward instead. Once the repeat of frame 1 stands beside that of frame 0, the
+// buffers hold what frame 2's delta builds on, and the frames are numbered from the loop's start
+// again, so that nothing is decoded twice.
+bool AnimFrames::loopsBackTo(const FramePlace& place) const {
+    return composed_ && loop_ > 0 && loop_ < count_ && slots_ == 2 &&
+           composedAnimation_ == place.animation && place.step < composedStep_ &&
+           place.step + loop_ >= composedStep_ && place.step + loop_ < count_;
+}
+
+Result AnimFrames::loopBack(InputWindow& window, const FramePlace& place) {
+    FramePlace twin;
+    QV_TRY(locate(window, place.index + loop_, twin));
+    QV_TRY(composeTo(window, twin));
+    if (place.step == 0)
+        return kOk; // the buffers do not yet hold what frame 1's delta builds on
+    FramePlace same;
+    QV_TRY(walkTo(window, place.index, after_, same));
+    composer_.renumber(loop_);
+    composedStep_ = place.step;
+    return kOk;
+}
+
 Result AnimFrames::compose(InputWindow& window, const FramePlace& place) {
-    const Result composedFrame = composeTo(window, place);
+    const Result composedFrame =
+        loopsBackTo(place) ? loopBack(window, place) : composeTo(window, place);
     if (composedFrame.failed())
         composed_ = false; // a frame left half made is made again from the first
     return composedFrame;
