@@ -92,7 +92,7 @@ Result AnimFrames::timeTo(InputWindow& window, const FramePlace& place) {
     Timing& t = timing_;
     if (!t.valid || t.place.animation != place.animation || t.place.step > place.step) {
         t.valid = false;
-        QV_TRY(walkTo(window, place.index - place.step, t.walk, t.place));
+        QV_TRY(walkTo(window, place.first, t.walk, t.place));
         FrameChunks first;
         QV_TRY(readFrameChunks(window, t.place, first));
         const PaintAnimation& dpan = first.dpan;
@@ -147,7 +147,7 @@ Result AnimFrames::delay(InputWindow& window, std::int32_t frame, std::int32_t& 
 Result AnimFrames::restart(InputWindow& window, const FramePlace& place) {
     composed_ = false;
     FramePlace first;
-    QV_TRY(walkTo(window, place.index - place.step, after_, first));
+    QV_TRY(walkTo(window, place.first, after_, first));
     key_ = PictureHeader{};
     QV_TRY(Result(walkHeader(window, key_, table_, first.member),
                   "the first frame of the animation cannot be described"));
@@ -168,8 +168,10 @@ Result AnimFrames::composeTo(InputWindow& window, const FramePlace& place) {
         FramePlace next;
         bool found = false;
         QV_TRY(after_.next(window, next, found));
-        if (!found || next.animation != place.animation)
+        if (!found)
             return Result(IDP_ERR_BAD_DATA, "frame %d is lost", place.index);
+        if (next.animation != place.animation || !next.animated)
+            continue; // a frame of an animation nested inside this one
         FrameChunks chunks;
         QV_TRY(readFrameChunks(window, next, chunks));
         bool wider = false;
