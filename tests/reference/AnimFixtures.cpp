@@ -100,6 +100,7 @@ const Case kCases[] = {
     {"op4_horizontal_w33", 33, 9, 3, 6, 4, 0x08, 0, kIx, kNo, 140},
     {"op4_long_xor_w32", 32, 9, 3, 6, 4, 0x1B, 0, kIx, kNo, 141},
     {"op4_one_list_w17", 17, 9, 3, 6, 4, 0x14, 0, kIx, kNo, 142},
+    {"op4_long_offsets_w17", 17, 300, 2, 5, 4, 0x38, 0, kIx, kNo, 159},
     {"op6_stereo_w17", 17, 9, 3, 8, 6, 0, 4, kIx, kNo, 143},
     {"op7_short_w17", 17, 11, 4, 6, 7, 0, 0, kIx, kNo, 144},
     {"op7_long_w64", 64, 9, 3, 6, 7, 1, 0, kIx, kNo, 145},

@@ -54,6 +54,7 @@ DEPARTURES = {
     "op4_horizontal_w33": Departure(1, set(), "op 4 not implemented"),
     "op4_long_xor_w32": Departure(1, set(), "op 4 not implemented"),
     "op4_one_list_w17": Departure(1, set(), "op 4 not implemented"),
+    "op4_long_offsets_w17": Departure(1, set(), "op 4 not implemented"),
     "op6_stereo_w17": Departure(1, set(), "op 6 not implemented"),
     # Short op 8: it stops a plane when fewer than 5 bytes remain, dropping a one-word UNIQ that
     # ends exactly at the end of the DLTA.
