@@ -21,8 +21,11 @@ Departure = collections.namedtuple("Departure", "frames differing why")
 # fixtures FFmpeg gives `frames` frames (None: all of them); those in `differing` must differ
 # from the document's, the others must equal them, so that a change on either side shows.
 DEPARTURES = {
-    # It ignores interleave 1 and applies every delta two frames back.
+    # It ignores interleave 1 and applies every delta two frames back (frame 4 of the op-8 file
+    # happens to come out the same either way).
     "op5_interleave1_w17": Departure(None, {2, 3, 4, 5}, "interleave 1 ignored"),
+    "op3_interleave1_w17": Departure(None, {2, 3, 4, 5}, "interleave 1 ignored"),
+    "op8_long_interleave1_w64": Departure(None, {2, 3, 5}, "interleave 1 ignored"),
     # It takes op 5 for XOR only when bits is exactly 2; the brush note's bit 2 (4) stores.
     "op5_xor_bit4_w23": Departure(None, {1, 2, 3, 4, 5}, "bits 4 not taken for XOR"),
     # After a 17-entry CMAP in frame 2 it keeps the halves of the old entries 0-31.
