@@ -121,17 +121,19 @@ IdpResult IffDecoder::rowAlpha(std::uint8_t* alpha, std::int32_t room) {
     return rows->rowAlpha(alpha);
 }
 
-Result IffDecoder::frameCount(std::int32_t& count) {
+Result IffDecoder::makeFrames() {
     if (frames == nullptr)
         frames.reset(new (std::nothrow) AnimFrames(walkTable()));
-    if (frames == nullptr)
-        return Result(IDP_ERR_FAIL, "no memory for the frames");
+    return frames != nullptr ? kOk : Result(IDP_ERR_FAIL, "no memory for the frames");
+}
+
+Result IffDecoder::frameCount(std::int32_t& count) {
+    QV_TRY(makeFrames());
     return frames->count(window, count);
 }
 
 Result IffDecoder::selectFrame(std::int32_t frame) {
-    std::int32_t count = 0;
-    QV_TRY(frameCount(count));
+    QV_TRY(makeFrames()); // the frame is found without counting those after it
     FramePlace place;
     QV_TRY(frames->locate(window, frame, place));
     if (!headerRead || place.member != headerMember) {
@@ -154,8 +156,7 @@ Result IffDecoder::selectFrame(std::int32_t frame) {
 }
 
 Result IffDecoder::frameDelay(std::int32_t frame, std::int32_t& milliseconds) {
-    std::int32_t count = 0;
-    QV_TRY(frameCount(count));
+    QV_TRY(makeFrames());
     return frames->delay(window, frame, milliseconds);
 }
 

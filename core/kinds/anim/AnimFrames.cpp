@@ -44,6 +44,12 @@ Result AnimFrames::walkTo(InputWindow& window, std::int32_t frame, FrameWalk& wa
         bool found = false;
         FramePlace next;
         QV_TRY(cursor_.next(window, next, found));
+        if (!found && frame == 0 && !cursorValid_) {
+            // No group header holds a frame: the picture the handle opened is the one frame.
+            place = FramePlace{};
+            walk = cursor_;
+            return kOk;
+        }
         if (!found)
             return Result(IDP_ERR_NO_PAGE, "there is no frame %d", frame);
         cursorPlace_ = next;
@@ -101,7 +107,8 @@ Result AnimFrames::timeTo(InputWindow& window, const FramePlace& place) {
         const Result walked = t.walk.next(window, next, found);
         if (walked.failed() || !found) {
             t.valid = false;
-            return walked.failed() ? walked : Result(IDP_ERR_BAD_DATA, "frame %d is lost", place.index);
+            return walked.failed() ? walked
+                                   : Result(IDP_ERR_BAD_DATA, "frame %d is lost", place.index);
         }
         std::uint64_t wait = 0;
         const Result waited = waitOf(window, next, wait);

@@ -47,7 +47,7 @@ class FrameComposer {
     std::size_t ringBytes_ = 0;
     std::int32_t slots_ = 2;
     FrameBitmap shown_;
-    AnimHeader last_; // a frame without an ANHD repeats the one before
+    AnimHeader last_;    // a frame without an ANHD repeats the one before
     bool planar_ = true; // ILBM planes; PBM frames are chunky bytes, which deltas do not address
     std::uint8_t colours_[3 * 256] = {};
 };

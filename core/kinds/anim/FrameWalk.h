@@ -11,7 +11,7 @@
 
 struct FramePlace {
     std::uint64_t form = 0;      // the frame's FORM header
-    std::uint64_t end = 0;       // the end of the FORM, never past its group's
+    std::uint64_t end = 0;       // the end of the FORM as its size gives it
     std::int32_t index = 0;      // the frame's number in the file
     std::int32_t member = 0;     // the picture the header walk describes for it (walkHeader's)
     std::int32_t step = 0;       // frames since its animation's first
