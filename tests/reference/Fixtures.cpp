@@ -1,9 +1,9 @@
 // reference_fixtures: writes every family of reference pictures into DIR/FAMILY, each NAME.iff
 // with NAME.ppm holding the RGB it must decode to and, for HAM, NAME.loads marking the pixels
 // whose code loads a colour-map entry; DIR/fixtures.txt lists "FAMILY NAME KIND BITS
-// REFERENCES", BITS being the DIB's bits per pixel. The animations go into DIR/anim, NAME.ppm
-// holding their frames one under another, and are listed in DIR/anim.txt as "NAME WIDTH HEIGHT
-// FRAMES".
+// REFERENCES", BITS being the DIB's bits per pixel. The animations go into DIR/animations,
+// NAME.ppm holding their frames one under another, and are listed in DIR/animations.txt as
+// "NAME WIDTH HEIGHT FRAMES".
 //
 //   reference_fixtures DIR
 #include <cstdio>
@@ -74,7 +74,7 @@ bool writeAnimation(const std::string& dir, const fixtures::AnimFixture& f) {
 }
 
 bool writeAnimations(const std::string& dir) {
-    const std::string folder = dir + "/anim";
+    const std::string folder = dir + "/animations";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::string list;
@@ -87,7 +87,8 @@ bool writeAnimations(const std::string& dir) {
         list += f.name + " " + std::to_string(f.width) + " " + std::to_string(f.height) + " " +
                 std::to_string(f.frames.size()) + "\n";
     }
-    return fixturefiles::writeFile(dir + "/anim.txt", iff::Bytes(list.begin(), list.end()));
+    return fixturefiles::writeFile(dir + "/animations.txt",
+                                   iff::Bytes(list.begin(), list.end()));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 (and for some families with the file arriving a byte more at each request), and compares each
 decode's pixels with every reference the picture lists. The pictures are those reference_fixtures
 wrote into WORK (listed in WORK/fixtures.txt) and those made here with ppmtoilbm and oiiotool.
-The animations (WORK/anim.txt) are compared frame by frame with ffmpeg and, through anim_frames,
+The animations (WORK/animations.txt) are compared frame by frame with ffmpeg and, through anim_frames,
 the plug-in's exports. Every comparison made is listed in WORK/comparisons.txt."""
 
 import argparse
@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from anim import check_animation, written_animations
+from animations import check_animation, written_animations
 from images import Mismatch, first_difference, pixel_masks, read_bmp
 from maya import maya_pictures
 from netpbm import netpbm_pictures

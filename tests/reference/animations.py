@@ -1,4 +1,4 @@
-"""The animations reference_fixtures wrote (WORK/anim.txt): every frame the plug-in decodes, each
+"""The animations reference_fixtures wrote (WORK/animations.txt): every frame the plug-in decodes, each
 way anim_frames decodes it, and every frame ffmpeg decodes, compared with the frames the file was
 written from."""
 
@@ -87,10 +87,10 @@ class Animation:
 
 def written_animations(work):
     animations = []
-    for line in open(os.path.join(work, "anim.txt")):
+    for line in open(os.path.join(work, "animations.txt")):
         name, width, height, count = line.split()
-        animations.append(Animation("anim", name, os.path.join(work, "anim"), int(width),
-                                    int(height), int(count)))
+        animations.append(Animation("animations", name, os.path.join(work, "animations"),
+                                    int(width), int(height), int(count)))
     return animations
 
 
