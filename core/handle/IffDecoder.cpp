@@ -40,7 +40,8 @@ IdpResult IffDecoder::prepareDecode() {
     rows.reset();
     rowBuffer.reset();
     // A selected frame of an animation is composed first, and its rows come from the frame.
-    const bool composing = frameSelected && selected.animated;
+    const bool composing =
+        frameSelected && selected.animated && (selected.step > 0 || composable(header));
     described = &header;
     if (composing) {
         const Result composed = frames->compose(window, selected);

@@ -17,19 +17,18 @@ const char* const kExports[] = {
     "IDP_Init",           "IDP_OpenImage",      "IDP_PageDecode",       "IDP_PageDecodeStart",
     "IDP_PageDecodeStep", "IDP_PageDecodeStop", "IDP_ShowPlugInDialog",
 };
-// The alpha and frame extensions after them, at their own ordinals.
+// The alpha and frame extensions after them, by ordinal; 17 is left for the failure reason.
 const struct {
     const char* name;
     std::uint32_t ordinal;
-} kExtensions[] = {{"IDP_GetAlphaKind", 12},  {"IDP_GetRowAlpha", 13}, {"IDP_GetFrameCount", 14},
-                   {"IDP_SelectFrame", 15},   {"IDP_GetFrameDelay", 16}, {"IDP_GetFrameLoop", 18}};
-constexpr std::uint32_t kNamed = 11 + sizeof kExtensions / sizeof kExtensions[0];
-constexpr std::uint32_t kLastOrdinal = 18;
+} kExtension[] = {{"IDP_GetAlphaKind", 12}, {"IDP_GetRowAlpha", 13},   {"IDP_GetFrameCount", 14},
+                  {"IDP_SelectFrame", 15},  {"IDP_GetFrameDelay", 16}, {"IDP_GetFrameLoop", 18}};
+constexpr std::uint32_t kNamed = 11 + sizeof kExtension / sizeof kExtension[0];
 
 using ExportsTest = HostTest;
 
 // The export directory read from the loaded image, as a loader reads it.
-TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtensions) {
+TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtension) {
     const auto* base = reinterpret_cast<const std::uint8_t*>(plugIn.module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
@@ -41,7 +40,7 @@ TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtensions) {
     const auto* dir = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + dir->Name), "Quorvane.dll");
     EXPECT_EQ(dir->Base, 1u);
-    ASSERT_EQ(dir->NumberOfFunctions, kLastOrdinal);
+    ASSERT_EQ(dir->NumberOfFunctions, 18u);
     ASSERT_EQ(dir->NumberOfNames, kNamed);
     const auto* names = reinterpret_cast<const DWORD*>(base + dir->AddressOfNames);
     for (std::uint32_t i = 1; i < kNamed; ++i) // sorted, as a loader's search needs
@@ -49,15 +48,15 @@ TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtensions) {
                               reinterpret_cast<const char*>(base + names[i])),
                   0);
     for (std::uint32_t i = 0; i < kNamed; ++i) {
-        const char* name = i < 11 ? kExports[i] : kExtensions[i - 11].name;
-        const std::uint32_t ordinal = i < 11 ? i + 1 : kExtensions[i - 11].ordinal;
+        const char* name = i < 11 ? kExports[i] : kExtension[i - 11].name;
+        const std::uint32_t ordinal = i < 11 ? i + 1 : kExtension[i - 11].ordinal;
         SCOPED_TRACE(name);
         const FARPROC byName = GetProcAddress(plugIn.module, name);
         const FARPROC byOrdinal = GetProcAddress(plugIn.module, MAKEINTRESOURCEA(ordinal));
         ASSERT_NE(byName, nullptr);
         EXPECT_EQ(byName, byOrdinal);
     }
-    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(kLastOrdinal + 1)), nullptr);
+    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(19)), nullptr);
     EXPECT_EQ(GetProcAddress(plugIn.module, "IDP_Init@4"), nullptr) << "names are undecorated";
 }
 

@@ -19,11 +19,15 @@ std::int32_t framesBack(const AnimHeader& anhd) {
     return anhd.interleave;
 }
 
+} // namespace
+
 bool composable(const PictureHeader& key) {
     const bool chunky = key.type == GroupType::Pbm;
     return (key.type == GroupType::Ilbm || chunky) && key.bitmap.compression <= 1 &&
            !key.tiles.described && !key.pixelGroup && (chunky || key.bitmap.planes <= 8);
 }
+
+namespace {
 
 Result grantSpan(InputWindow& window, const ChunkPlace& place, DeltaSpan& span) {
     span = {window.grant(place.offset, place.size), place.size};

@@ -13,6 +13,10 @@
 #include "kinds/anim/AnimChunks.h"
 #include "kinds/anim/DeltaOps.h"
 
+// Whether the frames of the animation whose first frame `key` describes are composed: ILBM of
+// up to 8 planes and PBM, plain or ByteRun1. Others show their first frame as a still.
+bool composable(const PictureHeader& key);
+
 class FrameComposer {
   public:
     // Readies the ring for the animation whose first frame `key` describes, keeping the buffers
