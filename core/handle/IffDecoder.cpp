@@ -39,12 +39,14 @@ IdpResult IffDecoder::prepareDecode() {
     rowStepped = false;
     rows.reset();
     rowBuffer.reset();
-    // A selected frame of an animation is composed first, and its rows come from the frame.
+    // A selected frame of an animation is composed first, and its rows come from the frame; so
+    // is the first frame of an animation that begins with a delta.
     const bool composing =
-        frameSelected && selected.animated && (selected.step > 0 || composable(header));
+        header.pixelDelta ||
+        (frameSelected && selected.animated && (selected.step > 0 || composable(header)));
     described = &header;
     if (composing) {
-        const Result composed = frames->compose(window, selected);
+        const Result composed = composeSelected();
         if (composed.failed())
             return composed.code();
         described = &frames->shownHeader();
@@ -126,6 +128,14 @@ Result IffDecoder::makeFrames() {
     if (frames == nullptr)
         frames.reset(new (std::nothrow) AnimFrames(walkTable()));
     return frames != nullptr ? kOk : Result(IDP_ERR_FAIL, "no memory for the frames");
+}
+
+Result IffDecoder::composeSelected() {
+    QV_TRY(makeFrames());
+    FramePlace place = selected;
+    if (!frameSelected)
+        QV_TRY(frames->locate(window, 0, place));
+    return frames->compose(window, place);
 }
 
 Result IffDecoder::frameCount(std::int32_t& count) {

@@ -44,6 +44,7 @@ class IffDecoder final : public ImageDecoder {
     Result frameDelay(std::int32_t frame, std::int32_t& milliseconds);
     Result frameLoop(std::int32_t& count);
     Result makeFrames();
+    Result composeSelected();
 
     InputWindow window;
     PictureHeader header;
