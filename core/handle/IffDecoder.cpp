@@ -153,6 +153,8 @@ Result IffDecoder::selectFrame(std::int32_t frame) {
         if (walked != IDP_OK)
             return Result(walked, "picture %d of the file cannot be described", place.member);
         header = member;
+        if (member.cmapData == member.bitmap.cmykColours) // the map converted into the record
+            header.cmapData = header.bitmap.cmykColours;
         headerRead = true;
         headerMember = place.member;
     }

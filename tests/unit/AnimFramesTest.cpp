@@ -310,6 +310,19 @@ TEST(AnimFrames, TheMembersOfACatDescribeThemselves) {
     EXPECT_EQ(decodeFrame(cat.handle).planes, (Bytes{0x0F, 0x0F, 0x0F, 0x0F}));
 }
 
+// A member whose colours come from a CMYK chunk keeps them when another member was described.
+TEST(AnimFrames, AMemberConvertedFromCmykKeepsItsColours) {
+    const Bytes inks = chunk("CMYK", Bytes{0, 0, 0, 0, 0, 255, 255, 0});
+    const Bytes printed = form("ILBM", {bmhd(kWidth, kHeight, 1), inks,
+                                        chunk("BODY", Bytes(std::size_t(2 * kHeight), 0xFF))});
+    Opened cat(group("CAT ", "ILBM", {keyFrame(), printed}));
+    ASSERT_EQ(cat.opened, IDP_OK);
+    ASSERT_EQ(IDP_SelectFrame(cat.handle, 1), IDP_OK);
+    const Shown shown = decodeFrame(cat.handle);
+    ASSERT_EQ(shown.answer, IDP_OK);
+    EXPECT_EQ(shown.white, 0xFF0000u); // no cyan, full magenta and yellow: red
+}
+
 TEST(AnimFrames, AFrameAsksOnlyForTheBytesUpToItsEnd) {
     const Bytes first = keyFrame();
     const Bytes second = delta(setByte(0, 0, 1));
