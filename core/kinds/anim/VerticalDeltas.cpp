@@ -15,22 +15,18 @@ class Column {
           height_(std::uint64_t(frame.height)) {}
 
     void skip(std::uint64_t rows) { row_ += rows; }
-    // `width` bytes at the current row, stored or XORed, then one row down.
-    void put(const std::uint8_t* item, std::uint32_t width, bool exclusiveOr = false) {
-        if (row_ < height_) {
-            std::uint8_t* at = top_ + std::size_t(row_) * stride_;
-            for (std::uint32_t i = 0; i < width; ++i)
-                at[i] = exclusiveOr ? std::uint8_t(at[i] ^ item[i]) : item[i];
-        }
+    // `width` bytes at the current row, then one row down.
+    void put(const std::uint8_t* item, std::uint32_t width) {
+        if (row_ < height_)
+            std::memcpy(top_ + std::size_t(row_) * stride_, item, width);
         ++row_;
     }
     // The same item `count` times: only the rows inside the plane are visited.
-    void repeat(const std::uint8_t* item, std::uint32_t width, std::uint64_t count,
-                bool exclusiveOr = false) {
+    void repeat(const std::uint8_t* item, std::uint32_t width, std::uint64_t count) {
         const std::uint64_t inside = row_ < height_ ? height_ - row_ : 0;
         const std::uint64_t written = count < inside ? count : inside;
         for (std::uint64_t i = 0; i < written; ++i)
-            put(item, width, exclusiveOr);
+            put(item, width);
         row_ += count - written;
     }
 
@@ -41,12 +37,11 @@ class Column {
     std::uint64_t row_ = 0;
 };
 
-// Op 5's grammar over one plane; `items` gives each value (inline for op 5, a data list for
-// op 7), `width` bytes wide except in a last half column.
-void byteColumnsOf(const FrameBitmap& frame, std::int32_t plane, DeltaReader ops,
-                   DeltaReader* items, std::uint32_t width, bool exclusiveOr) {
+// Op 5's grammar over one plane with each value the next item of a data list (op 7), `width`
+// bytes wide except in a last half column.
+void splitColumnsOf(const FrameBitmap& frame, std::int32_t plane, DeltaReader ops, DeltaReader data,
+                    std::uint32_t width) {
     const std::uint32_t columns = (std::uint32_t(frame.planeRowBytes) + width - 1) / width;
-    DeltaReader& data = items != nullptr ? *items : ops;
     for (std::uint32_t c = 0; c < columns; ++c) {
         const std::uint32_t offset = c * width;
         const std::uint32_t room = std::uint32_t(frame.planeRowBytes) - offset;
@@ -66,7 +61,7 @@ void byteColumnsOf(const FrameBitmap& frame, std::int32_t plane, DeltaReader ops
                 const std::uint8_t* item = data.take(width);
                 if (item == nullptr)
                     return;
-                column.repeat(item, written, run, exclusiveOr);
+                column.repeat(item, written, run);
             } else if (op < 0x80) {
                 column.skip(op);
             } else {
@@ -74,8 +69,56 @@ void byteColumnsOf(const FrameBitmap& frame, std::int32_t plane, DeltaReader ops
                     const std::uint8_t* item = data.take(width);
                     if (item == nullptr)
                         return;
-                    column.put(item, written, exclusiveOr);
+                    column.put(item, written);
                 }
+            }
+        }
+    }
+}
+
+// Op 5's columns of one plane, read straight from the span: each op checks that its bytes lie
+// before the end, and writes only the rows inside the plane.
+template <bool exclusiveOr>
+void byteColumns(const FrameBitmap& frame, std::int32_t plane, DeltaSpan delta, std::uint32_t at) {
+    const std::uint8_t* in = delta.bytes + at;
+    const std::uint8_t* const end = delta.bytes + delta.size;
+    const auto stride = std::size_t(frame.rowStride);
+    const auto height = std::uint32_t(frame.height);
+    std::uint8_t* const top = frame.planeRow(plane, 0);
+    const auto put = [](std::uint8_t* target, std::uint8_t value) {
+        *target = exclusiveOr ? std::uint8_t(*target ^ value) : value;
+    };
+    for (std::int32_t c = 0; c < frame.planeRowBytes; ++c) {
+        if (in == end)
+            return;
+        std::uint32_t ops = *in++;
+        std::uint8_t* const column = top + c;
+        std::uint32_t row = 0; // at most 255 ops of 255 rows past the top
+        for (; ops > 0; --ops) {
+            if (in == end)
+                return;
+            const std::uint32_t op = *in++;
+            if (op >= 0x80) { // literal bytes, one a row
+                const std::uint32_t count = op & 0x7F;
+                const auto left = std::uint32_t(end - in);
+                const std::uint32_t taken = count < left ? count : left;
+                for (std::uint32_t i = 0; i < taken && row + i < height; ++i)
+                    put(column + std::size_t(row + i) * stride, in[i]);
+                in += taken;
+                row += taken;
+                if (taken < count)
+                    return;
+            } else if (op > 0) {
+                row += op;
+            } else {
+                if (end - in < 2)
+                    return;
+                const std::uint32_t count = in[0];
+                const std::uint8_t value = in[1];
+                in += 2;
+                for (std::uint32_t i = 0; i < count && row + i < height; ++i)
+                    put(column + std::size_t(row + i) * stride, value);
+                row += count;
             }
         }
     }
@@ -135,9 +178,13 @@ std::uint32_t deltaPointer(DeltaSpan span, std::uint32_t slot, std::uint32_t tab
 }
 
 void applyByteVerticalDelta(const FrameBitmap& frame, DeltaSpan delta, bool exclusiveOr) {
-    for (std::int32_t p = 0; p < frame.planes && p < 16; ++p)
-        if (const std::uint32_t at = deltaPointer(delta, std::uint32_t(p), kTableBytes))
-            byteColumnsOf(frame, p, DeltaReader(delta, at), nullptr, 1, exclusiveOr);
+    for (std::int32_t p = 0; p < frame.planes && p < 16; ++p) {
+        const std::uint32_t at = deltaPointer(delta, std::uint32_t(p), kTableBytes);
+        if (at != 0 && exclusiveOr)
+            byteColumns<true>(frame, p, delta, at);
+        else if (at != 0)
+            byteColumns<false>(frame, p, delta, at);
+    }
 }
 
 void applySplitVerticalDelta(const FrameBitmap& frame, DeltaSpan delta, bool longItems) {
@@ -148,8 +195,8 @@ void applySplitVerticalDelta(const FrameBitmap& frame, DeltaSpan delta, bool lon
         const std::uint32_t data = deltaPointer(delta, std::uint32_t(p) + 8, kTableBytes);
         if (ops == 0 || data == 0)
             continue;
-        DeltaReader items(delta, data);
-        byteColumnsOf(frame, p, DeltaReader(delta, ops), &items, longItems ? 4 : 2, false);
+        splitColumnsOf(frame, p, DeltaReader(delta, ops), DeltaReader(delta, data),
+                       longItems ? 4 : 2);
     }
 }
 
