@@ -15,6 +15,7 @@ const char* const kUsage =
     "  -o, --output FOLDER  write each picture into FOLDER under its own name, made when\n"
     "                       missing; PNG unless --format says otherwise\n"
     "  -f, --format FORMAT  png or bmp; by default the output file's extension decides\n"
+    "      --compression C  fast, default or best: how hard PNG files are compressed\n"
     "      --info           describe each picture instead of converting it\n"
     "      --json           the same description as a JSON array, for scripts\n"
     "      --rows           decode row by row (IDP_PageDecodeStep) instead of the whole page\n"
@@ -58,6 +59,20 @@ std::string lower(std::string text) {
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+bool compressionOf(const std::string& name, PngCompression& to) {
+    const std::pair<const char*, PngCompression> names[] = {
+        {"fast", PngCompression::Fast},
+        {"default", PngCompression::Default},
+        {"best", PngCompression::Best},
+    };
+    for (const auto& [n, c] : names)
+        if (name == n) {
+            to = c;
+            return true;
+        }
+    return false;
 }
 
 // Reads the arguments one after another; options that take a value find it here.
@@ -141,6 +156,9 @@ class Reader {
             if (value(option, joined, text) && (!parseCount(text, o.threads) || o.threads > 64))
                 fail(option + " needs a number of pictures at once from 1 to 64, not '" + text +
                      "'");
+        } else if (option == "--compression") {
+            if (value(option, joined, text) && !compressionOf(lower(text), o.compression))
+                fail("unknown compression '" + text + "': use fast, default or best");
         } else if (option == "--feed") {
             if (value(option, joined, text) && !parseCount(text, o.feed))
                 fail("--feed needs a whole number of bytes from 1 to 4294967295, not '" + text +

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "iffconvert/PngWriter.h"
+
 namespace convert {
 
 enum class Task { Convert, Info, Json, Help, Version };
@@ -21,6 +23,7 @@ struct Options {
     bool noClobber = false;    // leave files that exist as they are
     bool recursive = false;    // folders among the pictures stand for the pictures inside
     std::uint32_t threads = 1; // pictures converted at once
+    PngCompression compression = PngCompression::Default;
     std::string folder;        // -o DIR; empty when an output file is named
     std::string output;        // PICTURE OUT: the output file
     std::vector<std::string> pictures;

@@ -105,11 +105,15 @@ std::string encode(const host::Page& decoded, const host::IffSummary& summary, c
         return {};
     }
     const convert::PngPicture png = convert::pngPicture(*page, transparent);
+    // The cores shared among the pictures converted at once.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const convert::PngSettings settings{batch.options.compression,
+                                        std::max(1u, cores / batch.options.threads),
+                                        host::interrupted};
     std::string problem;
-    if (!convert::encodePng(png, encoded, problem) ||
-        !convert::withChunks(
-            encoded, convert::describingChunks(host::physicalPixels(shape), summary.metadata),
-            png.transparency, problem))
+    if (!convert::encodePng(
+            png, convert::describingChunks(host::physicalPixels(shape), summary.metadata),
+            settings, encoded, problem))
         return "cannot make the PNG file: " + problem;
     return {};
 }
