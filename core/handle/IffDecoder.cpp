@@ -6,6 +6,7 @@
 
 #include "decode/PageOutput.h"
 #include "iff/HeaderWalk.h"
+#include "kinds/anim/FrameRows.h"
 
 IdpResult IffDecoder::GetImageInfo(ImageInfo* info) {
     if (!headerRead) {
@@ -38,14 +39,24 @@ IdpResult IffDecoder::prepareDecode() {
     rowStepped = false;
     rows.reset();
     rowBuffer.reset();
-    const IdpResult planned = planDecode(header, plan);
+    // A selected frame of an animation is composed first, and its rows come from the frame.
+    const bool composing = frameSelected && selected.animated;
+    described = &header;
+    if (composing) {
+        const Result composed = frames->compose(window, selected);
+        if (composed.failed())
+            return composed.code();
+        described = &frames->shownHeader();
+    }
+    const IdpResult planned = planDecode(*described, plan);
     if (planned != IDP_OK)
         return planned;
-    const IdpResult held = checkInputHolds(header, plan);
+    const IdpResult held = checkInputHolds(*described, plan);
     if (held != IDP_OK)
         return held;
     nextRow = 0;
-    rows.reset(plan.kind->create(window, header, plan));
+    rows.reset(composing ? createFrameRows(window, *described, plan, frames->shownFrame())
+                         : plan.kind->create(window, header, plan));
     if (rows == nullptr)
         return IDP_ERR_FAIL;
     const IdpResult started = rows->start();
@@ -61,7 +72,7 @@ IdpResult IffDecoder::PageDecode(const DecodeParams* params, PageBitmap* bitmap)
     const IdpResult prepared = prepareDecode();
     if (prepared != IDP_OK)
         return prepared;
-    return writePage(header, plan, {*rows, nextRow}, *params, *bitmap);
+    return writePage(*described, plan, {*rows, nextRow}, *params, *bitmap);
 }
 
 IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
@@ -74,7 +85,7 @@ IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
     rowBuffer = allocateArray<std::uint8_t>(std::size_t(rowRoom), true);
     if (rowBuffer == nullptr)
         return IDP_ERR_FAIL;
-    describeRows(header, plan, *info);
+    describeRows(*described, plan, *info);
     stepsReady = true;
     return IDP_OK;
 }
@@ -108,4 +119,47 @@ IdpResult IffDecoder::rowAlpha(std::uint8_t* alpha, std::int32_t room) {
     if (!stepsReady || !rowStepped || rows == nullptr || room < plan.output.width)
         return IDP_ERR_FAIL;
     return rows->rowAlpha(alpha);
+}
+
+Result IffDecoder::frameCount(std::int32_t& count) {
+    if (frames == nullptr)
+        frames.reset(new (std::nothrow) AnimFrames(walkTable()));
+    if (frames == nullptr)
+        return Result(IDP_ERR_FAIL, "no memory for the frames");
+    return frames->count(window, count);
+}
+
+Result IffDecoder::selectFrame(std::int32_t frame) {
+    std::int32_t count = 0;
+    QV_TRY(frameCount(count));
+    FramePlace place;
+    QV_TRY(frames->locate(window, frame, place));
+    if (!headerRead || place.member != headerMember) {
+        PictureHeader member;
+        const IdpResult walked = walkHeader(window, member, walkTable(), place.member);
+        if (walked != IDP_OK)
+            return Result(walked, "picture %d of the file cannot be described", place.member);
+        header = member;
+        headerRead = true;
+        headerMember = place.member;
+    }
+    // The rows under way belong to the frame before; the next decode starts afresh.
+    stepsReady = false;
+    rowStepped = false;
+    rows.reset();
+    described = &header;
+    selected = place;
+    frameSelected = true;
+    return kOk;
+}
+
+Result IffDecoder::frameDelay(std::int32_t frame, std::int32_t& milliseconds) {
+    std::int32_t count = 0;
+    QV_TRY(frameCount(count));
+    return frames->delay(window, frame, milliseconds);
+}
+
+Result IffDecoder::frameLoop(std::int32_t& count) {
+    QV_TRY(frameCount(count));
+    return frames->loop(window, count);
 }

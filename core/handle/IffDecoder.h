@@ -11,6 +11,7 @@
 #include "decode/RowSource.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
+#include "kinds/anim/AnimFrames.h"
 
 class IffDecoder final : public ImageDecoder {
   public:
@@ -36,9 +37,22 @@ class IffDecoder final : public ImageDecoder {
     std::int32_t alphaKind() const;
     IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t room);
 
+    // The frame extension: the file's frames, the one the next decode gives, and their timing.
+    // Selecting a frame of another picture describes that picture, and ends a row-by-row decode.
+    Result frameCount(std::int32_t& count);
+    Result selectFrame(std::int32_t frame);
+    Result frameDelay(std::int32_t frame, std::int32_t& milliseconds);
+    Result frameLoop(std::int32_t& count);
+
     InputWindow window;
     PictureHeader header;
     bool headerRead = false;
+    std::int32_t headerMember = 0; // the picture of the file the header describes
+
+    std::unique_ptr<AnimFrames> frames; // made by the first call of the frame extension
+    FramePlace selected;
+    bool frameSelected = false;
+    const PictureHeader* described = &header; // the picture the decode under way shows
 
     DecodePlan plan;
     std::unique_ptr<RowSource> rows;

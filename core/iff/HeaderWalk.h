@@ -52,4 +52,6 @@ struct WalkTable {
 // Describes the picture into `header` and leaves the read position on its first stored byte.
 // The picture is a FORM of a type in the table, or the first one inside CATs, LISTs and frame
 // groups; the PROPs of its type in the LISTs around it give its defaults, inner ones last.
-IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table);
+// `member` pictures are passed over first, a frame group's frames counting as one.
+IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable& table,
+                     std::int32_t member = 0);

@@ -135,3 +135,28 @@ IdpResult IDP_STDCALL IDP_GetRowAlpha(ImageHandle handle, std::uint8_t* alpha, s
         return IDP_ERR_FAIL;
     return static_cast<IffDecoder*>(handle)->rowAlpha(alpha, room);
 }
+
+IdpResult IDP_STDCALL IDP_GetFrameCount(ImageHandle handle, std::int32_t* frames) {
+    if (handle == nullptr || frames == nullptr)
+        return IDP_ERR_FAIL;
+    return static_cast<IffDecoder*>(handle)->frameCount(*frames).code();
+}
+
+IdpResult IDP_STDCALL IDP_SelectFrame(ImageHandle handle, std::int32_t frame) {
+    if (handle == nullptr)
+        return IDP_ERR_FAIL;
+    return static_cast<IffDecoder*>(handle)->selectFrame(frame).code();
+}
+
+IdpResult IDP_STDCALL IDP_GetFrameDelay(ImageHandle handle, std::int32_t frame,
+                                        std::int32_t* milliseconds) {
+    if (handle == nullptr || milliseconds == nullptr)
+        return IDP_ERR_FAIL;
+    return static_cast<IffDecoder*>(handle)->frameDelay(frame, *milliseconds).code();
+}
+
+IdpResult IDP_STDCALL IDP_GetFrameLoop(ImageHandle handle, std::int32_t* frames) {
+    if (handle == nullptr || frames == nullptr)
+        return IDP_ERR_FAIL;
+    return static_cast<IffDecoder*>(handle)->frameLoop(*frames).code();
+}
