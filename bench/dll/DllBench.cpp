@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/PlugInHost.h"
+#include "support/HostFile.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ template <typename Run> double bestSeconds(int reps, Run run) {
 
 // One open handle over a file that is wholly valid.
 struct Opened {
-    Opened(host::PlugIn& p, host::HostFile& file) : plugIn(p) {
+    Opened(host::PlugIn& p, hostfile::HostFile& file) : plugIn(p) {
         std::uint32_t out = 0;
         if (plugIn.openImage(addr(file.streamSource()), addr(&out)) == 0)
             handle = out;
@@ -87,7 +87,7 @@ std::int32_t __stdcall keepGoing(std::uint32_t, std::int32_t, std::int32_t) { re
 
 // `watched`: with a progress callback, whose host may look into the block between rows. The
 // block's size goes to `blockBytes` when asked for.
-bool wholePage(host::PlugIn& plugIn, host::HostFile& file, bool watched,
+bool wholePage(host::PlugIn& plugIn, hostfile::HostFile& file, bool watched,
                std::size_t* blockBytes = nullptr) {
     Opened image(plugIn, file);
     std::uint8_t params[44] = {}, bitmap[12] = {};
@@ -102,7 +102,7 @@ bool wholePage(host::PlugIn& plugIn, host::HostFile& file, bool watched,
     return true;
 }
 
-bool rowByRow(host::PlugIn& plugIn, host::HostFile& file) {
+bool rowByRow(host::PlugIn& plugIn, hostfile::HostFile& file) {
     Opened image(plugIn, file);
     std::vector<std::uint8_t> start(1060), band(40);
     if (image.handle == 0 || plugIn.pageDecodeStart(image.handle, 0, addr(start.data())) != 0)
@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
     for (const Figures& n : native) {
         if (n.picture.find(only) == std::string::npos)
             continue;
-        host::HostFile file;
-        if (!host::readFile(dir + "/" + n.file, file.data))
+        hostfile::HostFile file;
+        if (!hostfile::readFile(dir + "/" + n.file, file.data))
             return 1;
         const double megapixels = double(n.width) * n.height / 1e6;
         std::size_t blockBytes = 0;

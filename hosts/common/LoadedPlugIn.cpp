@@ -63,7 +63,7 @@ OpenedPicture::OpenedPicture(const LoadedPlugIn& plugIn, Download& file)
 }
 
 OpenedPicture::~OpenedPicture() {
-    if (openAnswer_ == kOk)
+    if (openAnswer_ == IDP_OK)
         calls::close(library_, handle_);
 }
 
@@ -85,9 +85,9 @@ Outcome OpenedPicture::decodePage(Page& page, const PageProgress& progress) cons
                                          outcome.problem = page.adopt(dib, size);
                                          adopted = outcome.problem.empty();
                                      });
-    if (outcome.code == kOk && !adopted && outcome.problem.empty())
+    if (outcome.code == IDP_OK && !adopted && outcome.problem.empty())
         outcome.problem = "the plug-in answered without handing over a bitmap";
-    if (outcome.code != kOk) {
+    if (outcome.code != IDP_OK) {
         page.rowsDecoded = adopted ? std::clamp(reached - 1, 0, page.height()) : 0;
         outcome.problem.clear(); // the plug-in's own answer says more
     }
@@ -100,7 +100,7 @@ Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived, bool wi
     Outcome outcome;
     RowsStart start;
     outcome.code = calls::startRows(library_, handle_, start);
-    if (outcome.code != kOk)
+    if (outcome.code != IDP_OK)
         return outcome;
     outcome.problem =
         Page::checkGeometry(start.width, start.height, start.bitsPerPixel, start.colours);
@@ -109,13 +109,13 @@ Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived, bool wi
         const bool indexed = start.bitsPerPixel <= 8;
         page.allocate(start.width, start.height, start.bitsPerPixel, start.colours,
                       indexed ? start.palette : nullptr);
-        const std::int32_t alpha = withAlpha ? alphaKind() : kAlphaNone;
-        if (alpha != kAlphaNone)
+        const std::int32_t alpha = withAlpha ? alphaKind() : IDP_ALPHA_NONE;
+        if (alpha != IDP_ALPHA_NONE)
             page.allocateAlpha(alpha);
         for (std::int32_t y = 0; y < page.height(); ++y) {
             const std::uint8_t* pixels = nullptr;
             outcome.code = calls::stepRow(library_, handle_, pixels);
-            if (outcome.code != kOk)
+            if (outcome.code != IDP_OK)
                 break;
             if (pixels == nullptr) {
                 outcome.problem = "the plug-in handed over no row";
@@ -124,12 +124,12 @@ Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived, bool wi
             std::copy(pixels, pixels + page.stride(), page.row(y));
             if (page.hasAlpha()) {
                 outcome.code = calls::rowAlpha(library_, handle_, page.alphaRow(y), page.width());
-                if (outcome.code != kOk)
+                if (outcome.code != IDP_OK)
                     break;
             }
             page.rowsDecoded = y + 1;
             if (arrived && !arrived(y + 1)) {
-                outcome.code = kAborted;
+                outcome.code = IDP_ERR_ABORTED;
                 break;
             }
         }

@@ -99,7 +99,7 @@ class OpenedPicture {
     // IDP_PageDecodeStart, one IDP_PageDecodeStep a row, IDP_PageDecodeStop; with `withAlpha`
     // and a picture that has alpha, IDP_GetRowAlpha after each step as well.
     Outcome decodeRows(Page& page, const RowArrived& arrived, bool withAlpha = false) const;
-    // IDP_GetAlphaKind: kAlphaNone, kAlphaStraight or kAlphaPremultiplied.
+    // IDP_GetAlphaKind: IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT or IDP_ALPHA_PREMULTIPLIED.
     std::int32_t alphaKind() const;
 
   private:

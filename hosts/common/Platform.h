@@ -49,15 +49,26 @@ bool canWriteInto(const std::string& folder, std::string& problem);
 std::vector<std::string> matchingFiles(const std::string& argument);
 
 // The files inside `folder` and the folders in it, as paths relative to `folder`, in order.
+// Links to folders are not followed and each folder is visited once, so that a link back up
+// the tree cannot make the walk endless; an interrupt stops it, false with kInterrupted.
 bool filesUnder(const std::string& folder, std::vector<std::string>& files, std::string& problem);
+extern const char* const kInterrupted;
 
-// From the first call on, Ctrl-C (and, natively, SIGTERM) only sets the flag interrupted()
-// reads, so that the program can stop where it is safe to.
+// From the first call on, Ctrl-C, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and the
+// console closing) only set the flag interrupted() reads, so that the program can stop where it
+// is safe to. A closing console waits for the program to end, as Windows ends it on return.
 void catchInterrupts();
 bool interrupted();
 
 // True when both paths name one existing file.
 bool sameFile(const std::string& a, const std::string& b);
+// A key equal for every name of one existing file, empty when there is none.
+std::string fileIdentity(const std::string& path);
+// The path as the file system compares names: on Windows without regard to case or to which
+// slash separates the parts; natively as it is.
+std::string nameKey(const std::string& path);
+// Up to `count` bytes from the start of the file; false when it cannot be read.
+bool readFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes);
 
 enum class PathKind { Missing, File, Folder, Other };
 PathKind pathKind(const std::string& path);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "common/Download.h"
 #include "common/Platform.h"
@@ -151,14 +152,21 @@ std::vector<std::string> matchingFiles(const std::string& argument) { return {ar
 
 namespace {
 
-void walkFolder(const std::string& root, const std::string& relative,
-                std::vector<std::string>& files, int depth) {
-    DIR* dir = ::opendir(joinPath(root, relative).c_str());
-    if (dir == nullptr || depth > 64) {
-        if (dir != nullptr)
-            ::closedir(dir);
-        return;
-    }
+std::string identityOf(const struct stat& status) {
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// The walk's state: the folders seen, by identity, and the files found.
+struct Walk {
+    std::string root;
+    std::set<std::string> seen;
+    std::vector<std::string>& files;
+};
+
+bool walkFolder(Walk& walk, const std::string& relative) {
+    DIR* dir = ::opendir(joinPath(walk.root, relative).c_str());
+    if (dir == nullptr)
+        return !interrupted();
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
@@ -166,13 +174,24 @@ void walkFolder(const std::string& root, const std::string& relative,
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
+        if (interrupted())
+            return false;
         const std::string inside = relative.empty() ? name : relative + "/" + name;
-        const PathKind kind = pathKind(joinPath(root, inside));
-        if (kind == PathKind::Folder)
-            walkFolder(root, inside, files, depth + 1);
-        else if (kind == PathKind::File)
-            files.push_back(inside);
+        const std::string path = joinPath(walk.root, inside);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0)
+            continue;
+        // A link counts for the file it names, never for a folder.
+        if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode))
+            walk.files.push_back(inside);
+        else if (S_ISREG(status.st_mode))
+            walk.files.push_back(inside);
+        else if (S_ISDIR(status.st_mode) && walk.seen.insert(identityOf(status)).second &&
+                 !walkFolder(walk, inside))
+            return false;
     }
+    return !interrupted();
 }
 
 std::atomic<bool> interruptSeen{false};
@@ -181,12 +200,19 @@ void onInterrupt(int) { interruptSeen.store(true); }
 
 } // namespace
 
+const char* const kInterrupted = "interrupted";
+
 bool filesUnder(const std::string& folder, std::vector<std::string>& files, std::string& problem) {
-    if (pathKind(folder) != PathKind::Folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         problem = "it is not a folder";
         return false;
     }
-    walkFolder(folder, "", files, 0);
+    Walk walk{folder, {identityOf(status)}, files};
+    if (!walkFolder(walk, "")) {
+        problem = kInterrupted;
+        return false;
+    }
     return true;
 }
 
@@ -196,6 +222,7 @@ void catchInterrupts() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 bool interrupted() { return interruptSeen.load(); }
@@ -205,6 +232,33 @@ bool sameFile(const std::string& a, const std::string& b) {
     }, second{};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? identityOf(status) : std::string();
+}
+
+std::string nameKey(const std::string& path) { return path; }
+
+bool readFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes) {
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return false;
+    bytes.assign(count, 0);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t part = ::read(file.fd, bytes.data() + got, count - got);
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return false;
+        if (part == 0)
+            break;
+        got += std::size_t(part);
+    }
+    bytes.resize(got);
+    return true;
 }
 
 PathKind pathKind(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 #include "common/Download.h"
 #include "common/Platform.h"
@@ -186,7 +187,8 @@ bool hasWildcard(const std::wstring& name) {
     return name.find_first_of(L"*?") != std::wstring::npos;
 }
 
-// The names in `folder` matching `pattern`, files or folders as asked, in order.
+// The names in `folder` matching `pattern`, files or folders as asked, in order; links to
+// folders (reparse points) are left out.
 std::vector<std::wstring> namesMatching(const std::wstring& folder, const std::wstring& pattern,
                                         bool folders) {
     std::vector<std::wstring> names;
@@ -197,7 +199,8 @@ std::vector<std::wstring> namesMatching(const std::wstring& folder, const std::w
     do {
         const std::wstring name = found.cFileName;
         const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (name != L"." && name != L".." && isFolder == folders)
+        const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (name != L"." && name != L".." && isFolder == folders && !(isFolder && link))
             names.push_back(name);
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -207,21 +210,35 @@ std::vector<std::wstring> namesMatching(const std::wstring& folder, const std::w
     return names;
 }
 
-void walkFolder(const std::wstring& root, const std::wstring& relative,
-                std::vector<std::string>& files, int depth) {
-    if (depth > 64)
-        return;
-    const std::wstring here = root + relative;
+// The walk's state: the folders seen, by identity, and the files found.
+struct Walk {
+    std::wstring root;
+    std::set<std::string> seen;
+    std::vector<std::string>& files;
+};
+
+bool walkFolder(Walk& walk, const std::wstring& relative) {
+    const std::wstring here = walk.root + relative;
     for (const std::wstring& name : namesMatching(here, L"*", false))
-        files.push_back(narrow(relative + name));
-    for (const std::wstring& name : namesMatching(here, L"*", true))
-        walkFolder(root, relative + name + L"\\", files, depth + 1);
+        walk.files.push_back(narrow(relative + name));
+    for (const std::wstring& name : namesMatching(here, L"*", true)) {
+        if (interrupted())
+            return false;
+        if (walk.seen.insert(fileIdentity(narrow(here + name))).second &&
+            !walkFolder(walk, relative + name + L"\\"))
+            return false;
+    }
+    return !interrupted();
 }
 
 std::atomic<bool> interruptSeen{false};
 
-BOOL WINAPI onInterrupt(DWORD) {
+BOOL WINAPI onInterrupt(DWORD event) {
     interruptSeen.store(true);
+    // Windows ends the program when this returns from a closing console; the program ends
+    // itself first, once its temporary files are gone.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        Sleep(10000);
     return TRUE;
 }
 
@@ -238,6 +255,8 @@ std::vector<std::string> matchingFiles(const std::string& argument) {
     return files;
 }
 
+const char* const kInterrupted = "interrupted";
+
 bool filesUnder(const std::string& folder, std::vector<std::string>& files, std::string& problem) {
     if (pathKind(folder) != PathKind::Folder) {
         problem = "it is not a folder";
@@ -246,7 +265,11 @@ bool filesUnder(const std::string& folder, std::vector<std::string>& files, std:
     std::wstring root = widen(folder);
     if (!isSeparator(root.back()) && root.back() != L':')
         root += L'\\';
-    walkFolder(root, L"", files, 0);
+    Walk walk{root, {fileIdentity(folder)}, files};
+    if (!walkFolder(walk, L"")) {
+        problem = kInterrupted;
+        return false;
+    }
     return true;
 }
 
@@ -271,6 +294,38 @@ bool sameFile(const std::string& a, const std::string& b) {
            first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
+}
+
+std::string fileIdentity(const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!identity(path, info))
+        return {};
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
+}
+
+std::string nameKey(const std::string& path) {
+    std::wstring wide = widen(path);
+    for (wchar_t& c : wide)
+        if (c == L'/')
+            c = L'\\';
+    if (!wide.empty())
+        CharUpperBuffW(wide.data(), DWORD(wide.size()));
+    return narrow(wide);
+}
+
+bool readFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes) {
+    const OwnedHandle file{CreateFileW(widen(path).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.assign(count, 0);
+    DWORD got = 0;
+    if (!ReadFile(file.handle, bytes.data(), DWORD(count), &got, nullptr))
+        return false;
+    bytes.resize(got);
+    return true;
 }
 
 PathKind pathKind(const std::string& path) {

@@ -57,7 +57,7 @@ std::int32_t startRows(const Library& library, std::uintptr_t handle, RowsStart&
 std::int32_t stepRow(const Library& library, std::uintptr_t handle, const std::uint8_t*& pixels);
 void stopRows(const Library& library, std::uintptr_t handle);
 
-// IDP_GetAlphaKind; kAlphaNone as well when the plug-in lacks the export or fails it.
+// IDP_GetAlphaKind; IDP_ALPHA_NONE as well when the plug-in lacks the export or fails it.
 std::int32_t alphaKind(const Library& library, std::uintptr_t handle);
 // IDP_GetRowAlpha for the row last stepped: `room` bytes at `alpha`.
 std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,

@@ -83,7 +83,7 @@ Library* load(std::string& problem) {
 
 std::string name(const Library& library) {
     std::uint32_t record = 0;
-    if (library.exports.getPlugInInfo(addr(&record)) != kOk || record == 0)
+    if (library.exports.getPlugInInfo(addr(&record)) != IDP_OK || record == 0)
         return {};
     const char* text = ptr<const char>(record) + 8;
     return std::string(text, strnlen(text, 40));
@@ -92,7 +92,7 @@ std::string name(const Library& library) {
 std::vector<FormatDescription> formats(const Library& library) {
     std::uint32_t record = 0;
     std::vector<FormatDescription> found;
-    if (library.exports.getPlugInInfo(addr(&record)) != kOk || record == 0)
+    if (library.exports.getPlugInInfo(addr(&record)) != IDP_OK || record == 0)
         return found;
     const std::uint32_t count = get32(ptr<void>(record), 52);
     const auto* format = ptr<const std::uint8_t>(get32(ptr<void>(record), 56));
@@ -153,9 +153,9 @@ std::int32_t describe(const Library& library, std::uintptr_t handle, Facts& fact
     std::uint8_t image[28] = {};
     std::uint8_t page[64] = {};
     std::int32_t answer = library.exports.getImageInfo(std::uint32_t(handle), addr(image));
-    if (answer == kOk)
+    if (answer == IDP_OK)
         answer = library.exports.getPageInfo(std::uint32_t(handle), 0, addr(page));
-    if (answer != kOk)
+    if (answer != IDP_OK)
         return answer;
     facts.width = geti32(image, 8);
     facts.height = geti32(image, 12);
@@ -163,7 +163,7 @@ std::int32_t describe(const Library& library, std::uintptr_t handle, Facts& fact
     facts.samplesPerPixel = geti32(image, 20);
     facts.pages = geti32(image, 24);
     facts.colourKind = geti32(page, 0);
-    return kOk;
+    return IDP_OK;
 }
 
 std::int32_t decodePage(const Library& library, std::uintptr_t handle, const PageProgress& progress,
@@ -189,14 +189,14 @@ std::int32_t startRows(const Library& library, std::uintptr_t handle, RowsStart&
     std::uint8_t info[1060] = {};
     const std::int32_t answer =
         library.exports.pageDecodeStart(std::uint32_t(handle), 0, addr(info));
-    if (answer != kOk)
+    if (answer != IDP_OK)
         return answer;
     start.width = geti32(info, 20);
     start.height = geti32(info, 24);
     start.bitsPerPixel = get32(info, 28);
     start.colours = get32(info, 32);
     std::memcpy(start.palette, info + 36, sizeof start.palette);
-    return kOk;
+    return IDP_OK;
 }
 
 std::int32_t stepRow(const Library& library, std::uintptr_t handle, const std::uint8_t*& pixels) {
@@ -211,10 +211,10 @@ void stopRows(const Library& library, std::uintptr_t handle) {
 }
 
 std::int32_t alphaKind(const Library& library, std::uintptr_t handle) {
-    std::int32_t kind = kAlphaNone;
+    std::int32_t kind = IDP_ALPHA_NONE;
     if (library.getAlphaKind == nullptr || library.getRowAlpha == nullptr ||
-        library.getAlphaKind(std::uint32_t(handle), addr(&kind)) != kOk)
-        return kAlphaNone;
+        library.getAlphaKind(std::uint32_t(handle), addr(&kind)) != IDP_OK)
+        return IDP_ALPHA_NONE;
     return kind;
 }
 

@@ -15,14 +15,14 @@ struct Meaning {
 };
 
 constexpr Meaning kMeanings[] = {
-    {kOk, "IDP_OK", "no failure"},
-    {kFail, "IDP_ERR_FAIL", "the plug-in could not decode the picture"},
-    {kUnsupported, "IDP_ERR_UNSUPPORTED", "the plug-in cannot decode this kind of picture"},
-    {kRead, "IDP_ERR_READ", "damaged file: the pixel data ends before the last row"},
-    {kUnknownFormat, "IDP_ERR_UNKNOWN_FORMAT", "not a picture Quorvane reads"},
-    {kBadData, "IDP_ERR_BAD_DATA", "damaged file: the pixel data does not fit the picture"},
-    {kNoPage, "IDP_ERR_NO_PAGE", "the picture has no such page"},
-    {kAborted, "IDP_ERR_ABORTED", "the decode was cancelled"},
+    {IDP_OK, "IDP_OK", "no failure"},
+    {IDP_ERR_FAIL, "IDP_ERR_FAIL", "the plug-in could not decode the picture"},
+    {IDP_ERR_UNSUPPORTED, "IDP_ERR_UNSUPPORTED", "the plug-in cannot decode this kind of picture"},
+    {IDP_ERR_READ, "IDP_ERR_READ", "damaged file: the pixel data ends before the last row"},
+    {IDP_ERR_UNKNOWN_FORMAT, "IDP_ERR_UNKNOWN_FORMAT", "not a picture Quorvane reads"},
+    {IDP_ERR_BAD_DATA, "IDP_ERR_BAD_DATA", "damaged file: the pixel data does not fit the picture"},
+    {IDP_ERR_NO_PAGE, "IDP_ERR_NO_PAGE", "the picture has no such page"},
+    {IDP_ERR_ABORTED, "IDP_ERR_ABORTED", "the decode was cancelled"},
 };
 
 const Meaning* meaningOf(std::int32_t code) {

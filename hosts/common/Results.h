@@ -1,25 +1,12 @@
-// The plug-in's published result codes as a host knows them, and what each failure means to a
-// person, in the words both hosts show.
+// What each of the plug-in's result codes means to a person, in the words both hosts show.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "quorvane/ResultCodes.h"
+
 namespace host {
-
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kFail = -1;
-constexpr std::int32_t kUnsupported = -4;
-constexpr std::int32_t kRead = -5;
-constexpr std::int32_t kUnknownFormat = -6;
-constexpr std::int32_t kBadData = -7;
-constexpr std::int32_t kNoPage = -9;
-constexpr std::int32_t kAborted = -11;
-
-// How a picture's colours relate to its alpha (IDP_GetAlphaKind).
-constexpr std::int32_t kAlphaNone = 0;
-constexpr std::int32_t kAlphaStraight = 1;
-constexpr std::int32_t kAlphaPremultiplied = 2;
 
 // "IDP_ERR_READ" for -5; "result -3" for a code the plug-in does not publish.
 std::string resultName(std::int32_t code);

@@ -81,15 +81,15 @@ void line(std::string& out, const char* label, const std::string& text) {
 }
 
 std::string alphaName(std::int32_t kind) {
-    return kind == host::kAlphaStraight        ? "straight"
-           : kind == host::kAlphaPremultiplied ? "premultiplied"
+    return kind == IDP_ALPHA_STRAIGHT        ? "straight"
+           : kind == IDP_ALPHA_PREMULTIPLIED ? "premultiplied"
                                                : "none";
 }
 
 // Channels the plug-in delivers: one for indexed pictures, three for RGB, one more for alpha.
 int channels(const Description& d) {
     const int colour = d.facts.colourKind == 4 ? 1 : 3;
-    return colour + (d.alphaKind != host::kAlphaNone ? 1 : 0);
+    return colour + (d.alphaKind != IDP_ALPHA_NONE ? 1 : 0);
 }
 
 std::string plugInText(const Description& d) {
@@ -97,7 +97,7 @@ std::string plugInText(const Description& d) {
         return "does not open it (" + host::resultName(d.answer) + ")";
     const host::Facts& f = d.facts;
     const std::string alpha =
-        d.alphaKind == host::kAlphaNone ? "no alpha" : alphaName(d.alphaKind) + " alpha";
+        d.alphaKind == IDP_ALPHA_NONE ? "no alpha" : alphaName(d.alphaKind) + " alpha";
     return host::colourKindName(f.colourKind) + ", " + std::to_string(f.bitsPerSample) +
            " bits per sample, " + std::to_string(channels(d)) + " channel" +
            (channels(d) == 1 ? "" : "s") + ", " + alpha + ", " + std::to_string(f.pages) + " page" +

@@ -110,7 +110,7 @@ PngPicture pixelsOf(const host::Page& page, bool rgba) {
             if (!rgba)
                 continue;
             pixel[3] = page.alphaRow(y)[x];
-            if (page.alphaKind == host::kAlphaPremultiplied)
+            if (page.alphaKind == IDP_ALPHA_PREMULTIPLIED)
                 unpremultiply(pixel, pixel[3]);
         }
     }

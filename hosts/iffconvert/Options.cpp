@@ -1,44 +1,26 @@
 #include "iffconvert/Options.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace convert {
 
-const char* const kUsage =
+namespace {
+
+constexpr const char* kHead =
     "Usage: iffconvert [OPTION]... PICTURE OUT.png|OUT.bmp\n"
     "       iffconvert [OPTION]... PICTURE... -o FOLDER\n"
     "       iffconvert --info|--json PICTURE...\n"
     "\n"
     "Converts Amiga and Maya IFF pictures (ILBM, PBM and the other kinds Quorvane reads)\n"
     "to PNG or BMP files through the Quorvane plug-in.\n"
-    "\n"
-    "  -o, --output FOLDER  write each picture into FOLDER under its own name, made when\n"
-    "                       missing; PNG unless --format says otherwise\n"
-    "  -f, --format FORMAT  png or bmp; by default the output file's extension decides\n"
-    "      --compression C  fast, default or best: how hard PNG files are compressed\n"
-    "      --info           describe each picture instead of converting it\n"
-    "      --json           the same description as a JSON array, for scripts\n"
-    "      --rows           decode row by row (IDP_PageDecodeStep) instead of the whole page\n"
-    "      --feed N         hand the plug-in N more bytes at each request, as a slow\n"
-    "                       download does, instead of the whole file at once\n"
-    "      --square-pixels  resample the picture so that its pixels are square, the short\n"
-    "                       side of each stretched up; by default the PNG says the pixels'\n"
-    "                       shape (pHYs) and keeps them as they are\n"
-    "      --partial        when a picture is damaged, still write the rows decoded before\n"
-    "                       the damage (the failure is reported all the same)\n"
-    "  -n, --no-clobber     leave an output file that exists as it is\n"
-    "  -r, --recursive      convert the pictures in the folders named, and in theirs; with -o\n"
-    "                       the folders are repeated inside FOLDER\n"
-    "  -j, --jobs N         convert N pictures at once (default 1)\n"
-    "  -q, --quiet          no progress bar and no summary; failures are still reported\n"
-    "  -h, --help           show this help and exit\n"
-    "  -V, --version        show the versions of iffconvert and the plug-in and exit\n"
-    "      --               the arguments after it are pictures, even when they begin with -\n"
-    "\n"
-    "Exit status: 0 when every picture was converted (or described), 1 when any failed,\n"
-    "2 when the command line is wrong.\n";
+    "\n";
 
-namespace {
+constexpr const char* kTail =
+    "\n"
+    "Exit status: 0 when every picture was converted, kept by --no-clobber or described,\n"
+    "1 when any failed, 2 when the command line is wrong, 130 after an interrupt.\n";
 
 bool parseCount(const std::string& text, std::uint32_t& value) {
     if (text.empty() || text.size() > 10)
@@ -75,10 +57,183 @@ bool compressionOf(const std::string& name, PngCompression& to) {
     return false;
 }
 
+// What an option does to the options, given the name it was spelled with and its value (empty
+// for a flag); an empty string, or what is wrong.
+using Apply = std::string (*)(Options&, const std::string& spelled, const std::string& value);
+
+std::string setTask(Options& o, Task t, const std::string& spelled) {
+    if (o.task != Task::Convert && o.task != t)
+        return spelled + " cannot be combined with the other task";
+    o.task = t;
+    return {};
+}
+
+// One option: its letter (0 for none), long name, the value it takes (nullptr for a flag), its
+// default as text (parsed like a value given), what it does and its help, one line an entry.
+struct OptionSpec {
+    char letter;
+    const char* name;
+    const char* value;
+    const char* defaultValue;
+    Apply apply;
+    const char* help;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {'o', "output", "FOLDER", nullptr,
+     [](Options& o, const std::string& spelled, const std::string& v) {
+         o.folder = v;
+         return v.empty() ? spelled + " needs a folder" : std::string();
+     },
+     "write each picture into FOLDER under its own name, made when\n"
+     "missing; PNG unless --format says otherwise"},
+    {'f', "format", "FORMAT", nullptr,
+     [](Options& o, const std::string&, const std::string& v) {
+         const std::string f = lower(v);
+         o.format = f == "png" ? Format::Png : f == "bmp" ? Format::Bmp : Format::FromName;
+         return o.format == Format::FromName ? "unknown format '" + v + "': use png or bmp"
+                                             : std::string();
+     },
+     "png or bmp; by default the output file's extension decides"},
+    {0, "info", nullptr, nullptr,
+     [](Options& o, const std::string& spelled, const std::string&) {
+         return setTask(o, Task::Info, spelled);
+     },
+     "describe each picture instead of converting it"},
+    {0, "json", nullptr, nullptr,
+     [](Options& o, const std::string& spelled, const std::string&) {
+         return setTask(o, Task::Json, spelled);
+     },
+     "the same description as a JSON array, for scripts"},
+    {0, "rows", nullptr, nullptr,
+     [](Options& o, const std::string&, const std::string&) {
+         o.rows = true;
+         return std::string();
+     },
+     "decode row by row (IDP_PageDecodeStep) instead of the whole page"},
+    {0, "feed", "N", nullptr,
+     [](Options& o, const std::string&, const std::string& v) {
+         return parseCount(v, o.feed) ? std::string()
+                                      : "--feed needs a whole number of bytes from 1 to "
+                                        "4294967295, not '" +
+                                            v + "'";
+     },
+     "hand the plug-in N more bytes at each request, as a slow\n"
+     "download does, instead of the whole file at once"},
+    {0, "square-pixels", nullptr, nullptr,
+     [](Options& o, const std::string&, const std::string&) {
+         o.squarePixels = true;
+         return std::string();
+     },
+     "resample the picture so that its pixels are square, the short\n"
+     "side of each stretched up; by default the PNG says the pixels'\n"
+     "shape (pHYs) and keeps them as they are"},
+    {0, "partial", nullptr, nullptr,
+     [](Options& o, const std::string&, const std::string&) {
+         o.partial = true;
+         return std::string();
+     },
+     "when a picture is damaged, still write the rows decoded before\n"
+     "the damage (the failure is reported all the same)"},
+    {'n', "no-clobber", nullptr, nullptr,
+     [](Options& o, const std::string&, const std::string&) {
+         o.noClobber = true;
+         return std::string();
+     },
+     "leave an output file that exists as it is: the picture is\n"
+     "skipped, which is no failure"},
+    {'r', "recursive", nullptr, nullptr,
+     [](Options& o, const std::string&, const std::string&) {
+         o.recursive = true;
+         return std::string();
+     },
+     "convert the pictures in the folders named, and in theirs; with -o\n"
+     "the folders are repeated inside FOLDER"},
+    {'j', "jobs", "N", "1",
+     [](Options& o, const std::string& spelled, const std::string& v) {
+         return parseCount(v, o.threads) && o.threads <= 64
+                    ? std::string()
+                    : spelled + " needs a number of pictures at once from 1 to 64, not '" + v +
+                          "'";
+     },
+     "convert N pictures at once"},
+    {'q', "quiet", nullptr, nullptr,
+     [](Options& o, const std::string&, const std::string&) {
+         o.quiet = true;
+         return std::string();
+     },
+     "no progress bar, no summary and no skipped files; failures are\n"
+     "still reported"},
+    {'h', "help", nullptr, nullptr,
+     [](Options& o, const std::string& spelled, const std::string&) {
+         return setTask(o, Task::Help, spelled);
+     },
+     "show this help and exit"},
+    {'V', "version", nullptr, nullptr,
+     [](Options& o, const std::string& spelled, const std::string&) {
+         return setTask(o, Task::Version, spelled);
+     },
+     "show the versions of iffconvert and the plug-in and exit"},
+};
+
+// Where the help column starts.
+constexpr std::size_t kHelpColumn = 23;
+
+const OptionSpec* byName(const std::string& name) {
+    for (const OptionSpec& spec : kOptions)
+        if (name == spec.name)
+            return &spec;
+    return nullptr;
+}
+
+const OptionSpec* byLetter(char letter) {
+    for (const OptionSpec& spec : kOptions)
+        if (spec.letter != 0 && spec.letter == letter)
+            return &spec;
+    return nullptr;
+}
+
+// One entry of the help: the spelling, padded, and each line of its help in the column.
+std::string helpEntry(const std::string& spelling, const std::string& help) {
+    std::string out;
+    std::size_t from = 0;
+    for (bool first = true; from <= help.size(); first = false) {
+        const std::size_t end = std::min(help.find('\n', from), help.size());
+        std::string left = first ? spelling : "";
+        if (first && left.size() + 2 > kHelpColumn)
+            left += "\n", out += left, left.clear();
+        left.resize(kHelpColumn, ' ');
+        out += left + help.substr(from, end - from) + "\n";
+        from = end + 1;
+    }
+    return out;
+}
+
+std::string helpText() {
+    std::string text = kHead;
+    for (const OptionSpec& spec : kOptions) {
+        std::string spelling = spec.letter != 0 ? std::string("  -") + spec.letter + ", --"
+                                                : std::string("      --");
+        spelling += spec.name;
+        if (spec.value != nullptr)
+            spelling += std::string(" ") + spec.value;
+        std::string help = spec.help;
+        if (spec.defaultValue != nullptr)
+            help += std::string(" (default ") + spec.defaultValue + ")";
+        text += helpEntry(spelling, help);
+    }
+    text += helpEntry("      --", "the arguments after it are pictures, even when they begin with -");
+    return text + kTail;
+}
+
 // Reads the arguments one after another; options that take a value find it here.
 class Reader {
   public:
-    explicit Reader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+    explicit Reader(const std::vector<std::string>& arguments) : arguments_(arguments) {
+        for (const OptionSpec& spec : kOptions)
+            if (spec.defaultValue != nullptr)
+                spec.apply(parsed_.options, spec.name, spec.defaultValue);
+    }
 
     Parsed read() {
         bool optionsEnded = false;
@@ -111,113 +266,45 @@ class Reader {
             parsed_.options.pictures.push_back(a);
     }
 
-    // The value of an option: joined to it ("--feed=7", "-f7") or the next argument.
-    bool value(const std::string& option, const std::string* joined, std::string& to) {
-        if (joined != nullptr) {
-            to = *joined;
-            return true;
+    // `spec` spelled `spelled`, its value joined to it ("--feed=7", "-f7") or the next argument.
+    void use(const OptionSpec& spec, const std::string& spelled, const std::string* joined) {
+        std::string value;
+        if (spec.value != nullptr) {
+            if (joined == nullptr && next_ >= arguments_.size())
+                return fail(spelled + " needs a value");
+            value = joined != nullptr ? *joined : arguments_[next_++];
         }
-        if (next_ >= arguments_.size()) {
-            fail(option + " needs a value");
-            return false;
-        }
-        to = arguments_[next_++];
-        return true;
-    }
-
-    void task(Task t, const std::string& option) {
-        Options& o = parsed_.options;
-        if (o.task != Task::Convert && o.task != t)
-            fail(option + " cannot be combined with the other task");
-        o.task = t;
-    }
-
-    // Options that take a value; `joined` is the text after '=' or after the letter, if any.
-    bool withValue(const std::string& option, const std::string* joined) {
-        Options& o = parsed_.options;
-        std::string text;
-        if (option == "-o" || option == "--output") {
-            if (value(option, joined, text)) {
-                if (text.empty())
-                    fail(option + " needs a folder");
-                o.folder = text;
-            }
-        } else if (option == "-f" || option == "--format") {
-            if (value(option, joined, text)) {
-                const std::string f = lower(text);
-                if (f == "png")
-                    o.format = Format::Png;
-                else if (f == "bmp")
-                    o.format = Format::Bmp;
-                else
-                    fail("unknown format '" + text + "': use png or bmp");
-            }
-        } else if (option == "-j" || option == "--jobs") {
-            if (value(option, joined, text) && (!parseCount(text, o.threads) || o.threads > 64))
-                fail(option + " needs a number of pictures at once from 1 to 64, not '" + text +
-                     "'");
-        } else if (option == "--compression") {
-            if (value(option, joined, text) && !compressionOf(lower(text), o.compression))
-                fail("unknown compression '" + text + "': use fast, default or best");
-        } else if (option == "--feed") {
-            if (value(option, joined, text) && !parseCount(text, o.feed))
-                fail("--feed needs a whole number of bytes from 1 to 4294967295, not '" + text +
-                     "'");
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-    bool flag(const std::string& option) {
-        Options& o = parsed_.options;
-        if (option == "--info")
-            task(Task::Info, option);
-        else if (option == "--json")
-            task(Task::Json, option);
-        else if (option == "-h" || option == "--help")
-            task(Task::Help, option);
-        else if (option == "-V" || option == "--version")
-            task(Task::Version, option);
-        else if (option == "--rows")
-            o.rows = true;
-        else if (option == "-q" || option == "--quiet")
-            o.quiet = true;
-        else if (option == "--square-pixels")
-            o.squarePixels = true;
-        else if (option == "--partial")
-            o.partial = true;
-        else if (option == "-n" || option == "--no-clobber")
-            o.noClobber = true;
-        else if (option == "-r" || option == "--recursive")
-            o.recursive = true;
-        else
-            return false;
-        return true;
+        fail(spec.apply(parsed_.options, spelled, value));
     }
 
     void longOption(const std::string& a) {
         const std::size_t equals = a.find('=');
-        if (equals != std::string::npos) {
-            const std::string joined = a.substr(equals + 1);
-            if (!withValue(a.substr(0, equals), &joined))
-                fail("unknown option '" + a.substr(0, equals) + "' or one that takes no value");
-        } else if (!withValue(a, nullptr) && !flag(a)) {
-            fail("unknown option '" + a + "'");
+        const std::string spelled = a.substr(0, equals);
+        const OptionSpec* spec = byName(spelled.substr(2));
+        if (equals == std::string::npos) {
+            if (spec == nullptr)
+                return fail("unknown option '" + a + "'");
+            return use(*spec, spelled, nullptr);
         }
+        if (spec == nullptr || spec->value == nullptr)
+            return fail("unknown option '" + spelled + "' or one that takes no value");
+        const std::string joined = a.substr(equals + 1);
+        use(*spec, spelled, &joined);
     }
 
     // "-qo out" and "-oout": letters one after another, a value option taking the rest.
     void shortOptions(const std::string& a) {
         for (std::size_t i = 1; i < a.size() && parsed_.error.empty(); ++i) {
-            const std::string option = std::string("-") + a[i];
-            if (option == "-o" || option == "-f" || option == "-j") {
-                const std::string rest = a.substr(i + 1);
-                withValue(option, rest.empty() ? nullptr : &rest);
-                return;
+            const std::string spelled = std::string("-") + a[i];
+            const OptionSpec* spec = byLetter(a[i]);
+            if (spec == nullptr)
+                return fail("unknown option '" + spelled + "'");
+            if (spec->value == nullptr) {
+                use(*spec, spelled, nullptr);
+                continue;
             }
-            if (!flag(option))
-                fail("unknown option '" + option + "'");
+            const std::string rest = a.substr(i + 1);
+            return use(*spec, spelled, rest.empty() ? nullptr : &rest);
         }
     }
 
@@ -238,8 +325,6 @@ class Reader {
         if (!o.folder.empty()) {
             if (o.pictures.empty())
                 fail("name at least one picture to convert");
-            if (o.format == Format::FromName)
-                o.format = Format::Png;
             return;
         }
         if (o.pictures.size() > 2 || (o.recursive && !o.pictures.empty()))
@@ -260,6 +345,8 @@ class Reader {
 };
 
 } // namespace
+
+std::string usage() { return helpText(); }
 
 Parsed parseArguments(const std::vector<std::string>& arguments) {
     return Reader(arguments).read();

@@ -43,6 +43,7 @@ Format formatOfName(const std::string& name);
 // The output file for `picture` in a folder: its name with the extension the format takes.
 std::string outputName(const std::string& pictureName, Format format);
 
-extern const char* const kUsage;
+// The help, made from the table of options that parsing reads.
+std::string usage();
 
 } // namespace convert

@@ -62,15 +62,15 @@ void DecodeJob::decode() {
     host::Download file(std::move(bytes), settings_.feed);
     const host::OpenedPicture picture(plugIn_, file);
     std::int32_t answer = picture.openAnswer();
-    if (answer != host::kOk) {
+    if (answer != IDP_OK) {
         failure_ = host::openFailure(answer, summary_);
         return;
     }
-    if ((answer = picture.describe(facts_)) != host::kOk) {
+    if ((answer = picture.describe(facts_)) != IDP_OK) {
         failure_ = host::decodeFailure(answer);
         return;
     }
-    rowByRow_ = settings_.feed != 0 || picture.alphaKind() != host::kAlphaNone;
+    rowByRow_ = settings_.feed != 0 || picture.alphaKind() != IDP_ALPHA_NONE;
     opened_.store(true, std::memory_order_release);
     post(kJobOpened);
 
@@ -91,7 +91,7 @@ void DecodeJob::decode() {
             return !pause();
         });
     }
-    cancelled_ = outcome.code == host::kAborted;
+    cancelled_ = outcome.code == IDP_ERR_ABORTED;
     if (!outcome.ok() && !cancelled_)
         failure_ = outcome.message();
     rowsReady_.store(page_.rowsDecoded, std::memory_order_release);

@@ -55,7 +55,7 @@ void overCheckerboard(const host::Page& page, std::int32_t y,
             alpha = 0;
         const std::uint32_t back =
             ((x / kCheckSquare + y / kCheckSquare) % 2 == 0) ? kCheckLight : kCheckDark;
-        const bool premultiplied = page.alphaKind == host::kAlphaPremultiplied;
+        const bool premultiplied = page.alphaKind == IDP_ALPHA_PREMULTIPLIED;
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t colour = premultiplied ? bgrx[c] * 255u : bgrx[c] * alpha;
             bgrx[c] = std::uint8_t(std::min(255u, (colour + back * (255 - alpha) + 127) / 255));

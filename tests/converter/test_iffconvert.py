@@ -22,6 +22,10 @@ import unittest
 
 from PIL import Image
 
+# Files of the format written, there before the converter runs.
+EARLIER_PNG = b"\x89PNG\r\n\x1a\nearlier"
+EARLIER_BMP = b"BM earlier"
+
 CONVERTER = []  # the command that runs iffconvert: its path, or wine and its path
 UNDER_WINE = False
 
@@ -370,11 +374,11 @@ class ConverterTest(unittest.TestCase):
     def test_a_failure_keeps_the_earlier_file_of_that_name(self):
         folder = self.folder("kept")
         write(os.path.join(folder, "cut.iff"), self.pictures[1].data[:200])
-        write(os.path.join(folder, "out.png"), b"earlier")
+        write(os.path.join(folder, "out.png"), EARLIER_PNG)
         result = run(["kept/cut.iff", "kept/out.png"], self.work)
         self.assertEqual(result.returncode, 1)
         self.assertIn("IDP_ERR_READ", text(result.stderr))
-        self.assertEqual(read(os.path.join(folder, "out.png")), b"earlier")
+        self.assertEqual(read(os.path.join(folder, "out.png")), EARLIER_PNG)
         self.assertEqual(files_in(folder), ["cut.iff", "out.png"])
 
     def test_outputs_overwrite_neither_their_pictures_nor_each_other(self):
@@ -408,7 +412,7 @@ class ConverterTest(unittest.TestCase):
         folder = self.folder("cut_short")
         big = make_picture("big", 300, 200, 24, compress=False, seed=21)
         write(os.path.join(folder, "big.iff"), big.data)
-        write(os.path.join(folder, "big.bmp"), b"earlier")
+        write(os.path.join(folder, "big.bmp"), EARLIER_BMP)
 
         def limit():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
@@ -417,7 +421,7 @@ class ConverterTest(unittest.TestCase):
         result = run(["cut_short/big.iff", "cut_short/big.bmp"], self.work, preexec_fn=limit)
         self.assertEqual(result.returncode, 1, text(result.stderr))
         self.assertIn("cannot write cut_short/big.bmp", text(result.stderr))
-        self.assertEqual(read(os.path.join(folder, "big.bmp")), b"earlier")
+        self.assertEqual(read(os.path.join(folder, "big.bmp")), EARLIER_BMP)
         self.assertEqual(files_in(folder), ["big.bmp", "big.iff"])
 
     def test_json_describes_every_picture_and_parses(self):
@@ -488,11 +492,14 @@ class ConverterTest(unittest.TestCase):
             (["--feed", "0", "in/mono.iff", "x.png"], 2, "--feed needs"),
             (["in/mono.iff", "in/ham6.iff", "x.png"], 2, "need an output folder"),
             (["in/mono.iff", "x.gif"], 2, "cannot tell the format"),
+            (["-f", "bmp", "in/mono.iff", "x"], 2, "cannot tell the format"),
+            (["-f", "png", "in/mono.iff", "in/ham6.iff"], 2, "end it in .png or .bmp"),
+            (["-f", "bmp", "in/mono.iff", "mono_as_bmp.png"], 2, "does not agree with the name"),
             (["--info", "in/mono.iff", "-o", "out"], 2, "write no files"),
             (["--info", "--json", "in/mono.iff"], 2, "cannot be combined"),
             (["-o"], 2, "-o needs a value"),
             (["--", "-dash.iff", "dash.png"], 0, ""),
-            (["-q", "-f", "bmp", "in/mono.iff", "mono_as_bmp.png"], 0, ""),
+            (["-q", "-f", "bmp", "in/mono.iff", "mono_as_bmp.bmp"], 0, ""),
         ]
         for args, status, words in cases:
             with self.subTest(" ".join(args)):
@@ -501,7 +508,9 @@ class ConverterTest(unittest.TestCase):
                 self.assertIn(words, text(result.stderr))
                 if status == 2:
                     self.assertIn("--help", text(result.stderr))
-        self.assertTrue(read(os.path.join(self.work, "mono_as_bmp.png"))[:2] == b"BM")
+        self.assertTrue(read(os.path.join(self.work, "mono_as_bmp.bmp"))[:2] == b"BM")
+        self.assertFalse(os.path.exists(os.path.join(self.work, "mono_as_bmp.png")))
+        self.assertEqual(read(os.path.join(self.work, "in", "ham6.iff")), self.pictures[8].data)
         helped = run(["--help"], self.work)
         self.assertEqual((helped.returncode, text(helped.stdout).startswith("Usage: iffconvert")),
                          (0, True))
@@ -627,11 +636,15 @@ class BatchTest(unittest.TestCase):
         os.makedirs(folder, exist_ok=True)
         write(os.path.join(folder, "mono.png"), b"earlier")
         result = run(["-n", "pics/mono.iff", "pics/chunky.iff", "-o", "kept"], self.work)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("cannot write kept", text(result.stderr).replace("\\", "/"))
-        self.assertIn("--no-clobber", text(result.stderr))
+        self.assertEqual(result.returncode, 0, text(result.stderr))
+        lines = text(result.stderr).replace("\\", "/").splitlines()
+        self.assertEqual(lines, ["iffconvert: pics/mono.iff: skipped: kept/mono.png exists",
+                                 "iffconvert: converted 1 of 2 pictures into kept; 1 skipped"])
         self.assertEqual(read(os.path.join(folder, "mono.png")), b"earlier")
         self.assertTrue(os.path.exists(os.path.join(folder, "chunky.png")))
+        self.assertEqual(files_in(folder), ["chunky.png", "mono.png"])  # no .part left
+        quiet = run(["-n", "-q", "pics/mono.iff", "pics/chunky.iff", "-o", "kept"], self.work)
+        self.assertEqual((quiet.returncode, text(quiet.stderr)), (0, ""))
 
     def test_partial_keeps_the_rows_before_the_damage(self):
         good = make_picture("whole", 16, 40, 24, compress=False, seed=31)

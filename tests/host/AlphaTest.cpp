@@ -66,30 +66,30 @@ TEST_F(AlphaTest, KindAndRowsThroughTheModule) {
         SCOPED_TRACE(c.name);
         std::vector<Bytes> asked; // the rows of the decode that asked for alpha
         for (bool ask : {true, false}) {
-            auto picture = open(plugIn, c.file, host::Delivery::Exact);
-            ASSERT_EQ(picture->answer, kOk);
+            auto picture = open(plugIn, c.file, hostfile::Delivery::Exact);
+            ASSERT_EQ(picture->answer, IDP_OK);
             const std::uint32_t handle = picture->handle;
             std::uint32_t kind = kUntouchedWord;
-            EXPECT_EQ(ext.getAlphaKind(handle, host::addr(&kind)), kOk);
+            EXPECT_EQ(ext.getAlphaKind(handle, host::addr(&kind)), IDP_OK);
             EXPECT_EQ(std::int32_t(kind), c.kind);
             Bytes alpha(std::size_t(c.width) + 4, kUntouched);
             EXPECT_EQ(ext.getRowAlpha(handle, host::addr(alpha.data()), std::uint32_t(c.width)),
-                      c.kind == 0 ? kUnsupported : kFail)
+                      c.kind == 0 ? IDP_ERR_UNSUPPORTED : IDP_ERR_FAIL)
                 << "before a start";
 
             Bytes start(1060, kUntouched);
-            ASSERT_EQ(plugIn.pageDecodeStart(handle, 0, host::addr(start.data())), kOk);
+            ASSERT_EQ(plugIn.pageDecodeStart(handle, 0, host::addr(start.data())), IDP_OK);
             const std::int32_t height = host::geti32(start.data(), 24);
-            const std::uint32_t stride = host::dibStride(c.width, host::get32(start.data(), 28));
+            const std::uint32_t stride = hostfile::dibStride(c.width, host::get32(start.data(), 28));
             if (c.kind != 0) {
                 EXPECT_EQ(ext.getRowAlpha(handle, host::addr(alpha.data()), std::uint32_t(c.width)),
-                          kFail)
+                          IDP_ERR_FAIL)
                     << "before a step";
             }
             std::vector<Bytes> rows;
             for (std::int32_t y = 0; y < height; ++y) {
                 Bytes band(40, kUntouched);
-                ASSERT_EQ(plugIn.pageDecodeStep(handle, host::addr(band.data())), kOk);
+                ASSERT_EQ(plugIn.pageDecodeStep(handle, host::addr(band.data())), IDP_OK);
                 const auto* pixels = host::ptr<const std::uint8_t>(host::get32(band.data(), 20));
                 rows.emplace_back(pixels, pixels + stride);
                 if (!ask)
@@ -97,13 +97,13 @@ TEST_F(AlphaTest, KindAndRowsThroughTheModule) {
                 const std::uint32_t valid = picture->file.valid;
                 if (c.kind == 0) {
                     EXPECT_EQ(ext.getRowAlpha(handle, host::addr(alpha.data()), std::uint32_t(c.width)),
-                              kUnsupported);
+                              IDP_ERR_UNSUPPORTED);
                     continue;
                 }
                 EXPECT_EQ(ext.getRowAlpha(handle, host::addr(alpha.data()), std::uint32_t(c.width - 1)),
-                          kFail)
+                          IDP_ERR_FAIL)
                     << "room for one pixel less";
-                ASSERT_EQ(ext.getRowAlpha(handle, host::addr(alpha.data()), std::uint32_t(c.width)), kOk);
+                ASSERT_EQ(ext.getRowAlpha(handle, host::addr(alpha.data()), std::uint32_t(c.width)), IDP_OK);
                 EXPECT_EQ(slice(alpha, 0, std::size_t(c.width)), c.alpha[std::size_t(y)]) << "row " << y;
                 EXPECT_TRUE(allBytes(alpha, std::size_t(c.width), alpha.size(), kUntouched));
                 EXPECT_EQ(picture->file.valid, valid) << "asked the host for bytes";

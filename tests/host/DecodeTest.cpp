@@ -9,7 +9,7 @@
 namespace {
 
 using namespace hosttest;
-using host::Delivery;
+using hostfile::Delivery;
 using host::get16;
 using host::get32;
 using host::geti32;
@@ -104,7 +104,7 @@ void expectHeader(const pictures::Picture& p, const Bytes& dib) {
 
 // The block of a finished decode: header, colour table, rows bottom-up, nothing short.
 void expectPage(const pictures::Picture& p, const Page& page) {
-    EXPECT_EQ(page.answer, p.height == 0 ? kFail : kOk);
+    EXPECT_EQ(page.answer, p.height == 0 ? IDP_ERR_FAIL : IDP_OK);
     EXPECT_EQ(get32(page.bitmap.data(), 0), kUntouchedWord);
     EXPECT_EQ(get32(page.bitmap.data(), 8), 0u);
     EXPECT_TRUE(page.freed);
@@ -119,7 +119,7 @@ void expectPage(const pictures::Picture& p, const Page& page) {
 }
 
 void expectRows(const pictures::Picture& p, const Rows& rows) {
-    ASSERT_EQ(rows.startAnswer, kOk);
+    ASSERT_EQ(rows.startAnswer, IDP_OK);
     EXPECT_EQ(get32(rows.start.data(), 0), 1u);
     EXPECT_TRUE(allBytes(rows.start, 4, 20, kUntouched));
     EXPECT_EQ(geti32(rows.start.data(), 20), p.width);
@@ -131,7 +131,7 @@ void expectRows(const pictures::Picture& p, const Rows& rows) {
     ASSERT_EQ(rows.rows.size(), std::size_t(p.height));
     for (int r = 0; r < p.height; ++r) {
         const Bytes& band = rows.bands[std::size_t(r)];
-        EXPECT_EQ(rows.answers[std::size_t(r)], kOk) << "row " << r;
+        EXPECT_EQ(rows.answers[std::size_t(r)], IDP_OK) << "row " << r;
         EXPECT_EQ(get32(band.data(), 0), kUntouchedWord);
         const std::int32_t rect[4] = {geti32(band.data(), 4), geti32(band.data(), 8),
                                       geti32(band.data(), 12), geti32(band.data(), 16)};
@@ -146,9 +146,9 @@ void expectRows(const pictures::Picture& p, const Rows& rows) {
         }
         EXPECT_EQ(rows.rows[std::size_t(r)], p.rows[std::size_t(r)]) << "row " << r;
     }
-    EXPECT_EQ(rows.extraAnswer, kFail) << "a step after the last row";
+    EXPECT_EQ(rows.extraAnswer, IDP_ERR_FAIL) << "a step after the last row";
     EXPECT_TRUE(allBytes(rows.extraBand, 0, 40, kUntouched));
-    EXPECT_EQ(rows.stopAnswer, kOk);
+    EXPECT_EQ(rows.stopAnswer, IDP_OK);
 }
 
 class DecodeTest : public HostTest,
@@ -161,7 +161,7 @@ class DecodeTest : public HostTest,
 TEST_P(DecodeTest, WholePageThenRowsThenWholePageAgain) {
     const pictures::Picture p = pictures::make(recipe());
     const auto opened = open(plugIn, p.file, delivery());
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
 
     Progress progress;
     const Page page = decodePage(plugIn, opened->handle, onProgress, host::addr(&progress));
@@ -180,7 +180,7 @@ TEST_P(DecodeTest, WholePageThenRowsThenWholePageAgain) {
     }
 
     Bytes band(40, kUntouched);
-    EXPECT_EQ(plugIn.pageDecodeStep(opened->handle, host::addr(band.data())), kFail)
+    EXPECT_EQ(plugIn.pageDecodeStep(opened->handle, host::addr(band.data())), IDP_ERR_FAIL)
         << "a step after a whole-page decode";
     EXPECT_TRUE(allBytes(band, 0, 40, kUntouched));
 
@@ -191,10 +191,10 @@ TEST_P(DecodeTest, WholePageThenRowsThenWholePageAgain) {
 TEST_P(DecodeTest, RowsAskForEachRowsBytesOnlyAndRepeat) {
     const pictures::Picture p = pictures::make(recipe());
     const auto opened = open(plugIn, p.file, delivery());
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
 
     Bytes band(40, kUntouched);
-    EXPECT_EQ(plugIn.pageDecodeStep(opened->handle, host::addr(band.data())), kFail)
+    EXPECT_EQ(plugIn.pageDecodeStep(opened->handle, host::addr(band.data())), IDP_ERR_FAIL)
         << "a step before any start";
     EXPECT_TRUE(allBytes(band, 0, 40, kUntouched));
 
@@ -225,7 +225,7 @@ TEST_F(ProgressTest, EachCallComesBeforeItsRow) {
     for (const Bytes& row : p.rows)
         ASSERT_FALSE(allBytes(row, 0, row.size(), 0)) << "every row must differ from zero";
     const auto opened = open(plugIn, p.file);
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
     Progress progress;
     progress.picture = &p;
     Page page;
@@ -237,7 +237,7 @@ TEST_F(ProgressTest, EachCallComesBeforeItsRow) {
     host::put32(page.bitmap.data(), 4, 0);
     ASSERT_EQ(plugIn.pageDecode(opened->handle, host::addr(params.data()),
                                 host::addr(page.bitmap.data())),
-              kOk);
+              IDP_OK);
     EXPECT_EQ(progress.rowsWritten, (std::vector<int>{0, 1, 2, 3}));
     const HGLOBAL block = host::ptr<void>(get32(page.bitmap.data(), 4));
     EXPECT_EQ(rowsInBlock(p, static_cast<const std::uint8_t*>(GlobalLock(block))), 4);
@@ -253,11 +253,11 @@ TEST_F(ProgressTest, CancelStopsBeforeTheRow) {
     for (int cancelAt : {1, 3}) {
         SCOPED_TRACE(cancelAt);
         const auto opened = open(plugIn, p.file);
-        ASSERT_EQ(opened->answer, kOk);
+        ASSERT_EQ(opened->answer, IDP_OK);
         Progress progress;
         progress.answerZeroAt = cancelAt;
         const Page page = decodePage(plugIn, opened->handle, onProgress, host::addr(&progress));
-        EXPECT_EQ(page.answer, kAborted);
+        EXPECT_EQ(page.answer, IDP_ERR_ABORTED);
         EXPECT_EQ(int(progress.done.size()), cancelAt);
         EXPECT_EQ(get32(page.bitmap.data(), 8), 0u);
         EXPECT_TRUE(page.freed);
@@ -277,23 +277,23 @@ TEST_F(DecodeFailureTest, RefusedPicturesWriteNothing) {
         std::int32_t answer;
     } cases[] = {
         {"CIMG without colour channels", iff::group("FOR4", "CIMG", {iff::tbhd(2, 2), rgba}),
-         kUnsupported},
+         IDP_ERR_UNSUPPORTED},
         {"BMHD and TBHD",
          iff::form("ILBM", {iff::bmhd(2, 2, 4), iff::tbhd(2, 2), iff::body({Bytes(16)}, false)}),
-         kUnsupported},
+         IDP_ERR_UNSUPPORTED},
         {"chunky 24 planes", iff::form("PBM ", {iff::bmhd(2, 1, 24), iff::body({Bytes(6)}, false)}),
-         kUnsupported},
+         IDP_ERR_UNSUPPORTED},
         {"0 planes", iff::form("ILBM", {iff::bmhd(8, 2, 0), iff::body({Bytes(2)}, false)}),
-         kBadData},
+         IDP_ERR_BAD_DATA},
         {"true colour 65535 square",
-         iff::form("ILBM", {iff::bmhd(65535, 65535, 24), iff::body({}, false)}), kBadData},
+         iff::form("ILBM", {iff::bmhd(65535, 65535, 24), iff::body({}, false)}), IDP_ERR_BAD_DATA},
         {"8 planes 65535 square",
-         iff::form("ILBM", {iff::bmhd(65535, 65535, 8), iff::body({}, false)}), kBadData},
+         iff::form("ILBM", {iff::bmhd(65535, 65535, 8), iff::body({}, false)}), IDP_ERR_BAD_DATA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto opened = open(plugIn, c.file);
-        ASSERT_EQ(opened->answer, kOk);
+        ASSERT_EQ(opened->answer, IDP_OK);
         const Page page = decodePage(plugIn, opened->handle);
         EXPECT_EQ(page.answer, c.answer);
         EXPECT_EQ(get32(page.bitmap.data(), 4), 0u) << "a block was handed over";
@@ -302,7 +302,7 @@ TEST_F(DecodeFailureTest, RefusedPicturesWriteNothing) {
         EXPECT_EQ(rows.startAnswer, c.answer);
         EXPECT_TRUE(allBytes(rows.start, 0, rows.start.size(), kUntouched));
         Bytes band(40, kUntouched);
-        EXPECT_EQ(plugIn.pageDecodeStep(opened->handle, host::addr(band.data())), kFail);
+        EXPECT_EQ(plugIn.pageDecodeStep(opened->handle, host::addr(band.data())), IDP_ERR_FAIL);
         EXPECT_TRUE(allBytes(band, 0, 40, kUntouched));
     }
 }
@@ -313,11 +313,11 @@ TEST_F(DecodeFailureTest, LiteralRunPastTheRowIsBadData) {
         iff::form("ILBM", {iff::bmhd(8, 2, 4, 0, 1),
                            iff::chunk("BODY", iff::cat({Bytes{8}, Bytes(20, 0x33)}))});
     const auto opened = open(plugIn, file);
-    ASSERT_EQ(opened->answer, kOk);
-    EXPECT_EQ(decodePage(plugIn, opened->handle).answer, kBadData);
+    ASSERT_EQ(opened->answer, IDP_OK);
+    EXPECT_EQ(decodePage(plugIn, opened->handle).answer, IDP_ERR_BAD_DATA);
     const Rows rows = decodeRows(plugIn, opened->handle);
-    ASSERT_EQ(rows.startAnswer, kOk);
-    EXPECT_EQ(rows.answers.front(), kBadData);
+    ASSERT_EQ(rows.startAnswer, IDP_OK);
+    EXPECT_EQ(rows.answers.front(), IDP_ERR_BAD_DATA);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(ExportsTest, EveryExportRemovesItsArguments) {
     std::uint8_t record[1060] = {};
     const std::uint32_t r = host::addr(record);
     std::uint32_t handle = 0;
-    host::HostFile file;
+    hostfile::HostFile file;
     file.data = iff::id("LIST");
     const std::uint32_t source = host::addr(file.streamSource());
     const struct {
@@ -68,16 +68,16 @@ TEST_F(ExportsTest, EveryExportRemovesItsArguments) {
         std::vector<std::uint32_t> words;
         std::int32_t answer;
     } cases[] = {
-        {"IDP_CloseImage", {0}, kOk},
-        {"IDP_GetImageInfo", {0, r}, kFail},
-        {"IDP_GetPageInfo", {0, 0, r}, kFail},
-        {"IDP_GetPlugInInfo", {r}, kOk},
-        {"IDP_Init", {0x1234}, kOk},
-        {"IDP_OpenImage", {source, host::addr(&handle)}, kUnknownFormat},
-        {"IDP_PageDecode", {0, r, r}, kFail},
-        {"IDP_PageDecodeStart", {0, 0, r}, kFail},
-        {"IDP_PageDecodeStep", {0, r}, kFail},
-        {"IDP_PageDecodeStop", {0}, kFail},
+        {"IDP_CloseImage", {0}, IDP_OK},
+        {"IDP_GetImageInfo", {0, r}, IDP_ERR_FAIL},
+        {"IDP_GetPageInfo", {0, 0, r}, IDP_ERR_FAIL},
+        {"IDP_GetPlugInInfo", {r}, IDP_OK},
+        {"IDP_Init", {0x1234}, IDP_OK},
+        {"IDP_OpenImage", {source, host::addr(&handle)}, IDP_ERR_UNKNOWN_FORMAT},
+        {"IDP_PageDecode", {0, r, r}, IDP_ERR_FAIL},
+        {"IDP_PageDecodeStart", {0, 0, r}, IDP_ERR_FAIL},
+        {"IDP_PageDecodeStep", {0, r}, IDP_ERR_FAIL},
+        {"IDP_PageDecodeStop", {0}, IDP_ERR_FAIL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,14 +108,14 @@ TEST(DescriptionRecords, ZeroBeforeInitThenFilledAndStable) {
     host::PlugIn fresh;
     ASSERT_TRUE(loadPlugIn(fresh));
     std::uint32_t address = 0;
-    ASSERT_EQ(fresh.getPlugInInfo(host::addr(&address)), kOk);
+    ASSERT_EQ(fresh.getPlugInInfo(host::addr(&address)), IDP_OK);
     ASSERT_NE(address, 0u);
     const auto* info = host::ptr<const std::uint8_t>(address);
     EXPECT_TRUE(zeroFrom(info, 0, 60)) << "before IDP_Init";
 
-    ASSERT_EQ(fresh.init(0xCAFE), kOk);
+    ASSERT_EQ(fresh.init(0xCAFE), IDP_OK);
     std::uint32_t again = 0;
-    ASSERT_EQ(fresh.getPlugInInfo(host::addr(&again)), kOk);
+    ASSERT_EQ(fresh.getPlugInInfo(host::addr(&again)), IDP_OK);
     EXPECT_EQ(again, address) << "the record is read in place";
     EXPECT_EQ(get32(info, 0), 0u);
     EXPECT_EQ(get32(info, 4), 100u);
@@ -144,7 +144,7 @@ TEST(DescriptionRecords, ZeroBeforeInitThenFilledAndStable) {
 
     Bytes first(info, info + 60);
     Bytes firstFormat(format, format + 80);
-    ASSERT_EQ(fresh.init(0), kOk);
+    ASSERT_EQ(fresh.init(0), IDP_OK);
     EXPECT_EQ(Bytes(info, info + 60), first);
     EXPECT_EQ(Bytes(format, format + 80), firstFormat);
     unloadPlugIn(fresh);
@@ -157,16 +157,16 @@ TEST_F(ExportsTest, HandlesAreIndependent) {
     const pictures::Picture b = pictures::make({"HandleB", true, 9, 2, 8, false, false, 0, 256});
     const auto first = open(plugIn, a.file);
     auto second = open(plugIn, b.file);
-    ASSERT_EQ(first->answer, kOk);
-    ASSERT_EQ(second->answer, kOk);
+    ASSERT_EQ(first->answer, IDP_OK);
+    ASSERT_EQ(second->answer, IDP_OK);
     EXPECT_NE(first->handle, 0u);
     EXPECT_NE(first->handle, second->handle);
     Bytes start(1060, kUntouched);
-    ASSERT_EQ(plugIn.pageDecodeStart(first->handle, 0, host::addr(start.data())), kOk);
-    EXPECT_EQ(decodePage(plugIn, second->handle).answer, kOk);
+    ASSERT_EQ(plugIn.pageDecodeStart(first->handle, 0, host::addr(start.data())), IDP_OK);
+    EXPECT_EQ(decodePage(plugIn, second->handle).answer, IDP_OK);
     second.reset();
     Bytes band(40, kUntouched);
-    EXPECT_EQ(plugIn.pageDecodeStep(first->handle, host::addr(band.data())), kOk);
+    EXPECT_EQ(plugIn.pageDecodeStep(first->handle, host::addr(band.data())), IDP_OK);
     const auto* row = host::ptr<const std::uint8_t>(get32(band.data(), 20));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(Bytes(row, row + a.stride), a.rows[0]);

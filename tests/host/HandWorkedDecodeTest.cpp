@@ -9,7 +9,7 @@
 namespace {
 
 using namespace hosttest;
-using host::Delivery;
+using hostfile::Delivery;
 using host::get32;
 using host::geti32;
 
@@ -24,10 +24,10 @@ class HandWorkedDecodeTest
 TEST_P(HandWorkedDecodeTest, DescribesAndDecodesByBothPaths) {
     const handworked::Picture& p = picture();
     const auto opened = open(plugIn, p.file, delivery());
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
 
     Bytes info(64, kUntouched);
-    ASSERT_EQ(plugIn.getPageInfo(opened->handle, 0, host::addr(info.data())), kOk);
+    ASSERT_EQ(plugIn.getPageInfo(opened->handle, 0, host::addr(info.data())), IDP_OK);
     EXPECT_EQ(geti32(info.data(), 0), p.colorKind);
     EXPECT_EQ(geti32(info.data(), 4), p.width);
     EXPECT_EQ(geti32(info.data(), 8), p.height);
@@ -37,7 +37,7 @@ TEST_P(HandWorkedDecodeTest, DescribesAndDecodesByBothPaths) {
     const std::size_t stride = std::size_t(handworked::stride(p));
     const std::size_t colours = p.palette.size() / 4;
     const Page page = decodePage(plugIn, opened->handle);
-    ASSERT_EQ(page.answer, kOk);
+    ASSERT_EQ(page.answer, IDP_OK);
     ASSERT_GE(page.block.size(), 40 + p.palette.size() + stride * std::size_t(p.height));
     EXPECT_EQ(geti32(page.block.data(), 4), p.width);
     EXPECT_EQ(geti32(page.block.data(), 8), p.height);
@@ -52,16 +52,16 @@ TEST_P(HandWorkedDecodeTest, DescribesAndDecodesByBothPaths) {
     EXPECT_LE(opened->file.valid, p.file.size());
 
     const Rows rows = decodeRows(plugIn, opened->handle);
-    ASSERT_EQ(rows.startAnswer, kOk);
+    ASSERT_EQ(rows.startAnswer, IDP_OK);
     EXPECT_EQ(geti32(rows.start.data(), 28), p.bitCount);
     EXPECT_EQ(get32(rows.start.data(), 32), colours);
     EXPECT_EQ(slice(rows.start, 36, p.palette.size()), p.palette);
     ASSERT_EQ(rows.rows.size(), std::size_t(p.height));
     for (int y = 0; y < p.height; ++y) {
-        EXPECT_EQ(rows.answers[std::size_t(y)], kOk) << "row " << y;
+        EXPECT_EQ(rows.answers[std::size_t(y)], IDP_OK) << "row " << y;
         EXPECT_EQ(rows.rows[std::size_t(y)], handworked::dibRow(p, y)) << "step row " << y;
     }
-    EXPECT_EQ(rows.extraAnswer, kFail) << "a step after the last row";
+    EXPECT_EQ(rows.extraAnswer, IDP_ERR_FAIL) << "a step after the last row";
 }
 
 std::string caseName(const ::testing::TestParamInfo<HandWorkedDecodeTest::ParamType>& info) {
@@ -92,31 +92,31 @@ TEST_F(HandWorkedFailureTest, DamagedPicturesAnswerCodes) {
         std::int32_t decode;
     } cases[] = {
         {"RGFX XPK", iff::form("RGFX", {rg::rghd(2, 2, rg::kRgb24, 1), iff::chunk("RBOD", pixels)}),
-         kOk, kUnsupported},
+         IDP_OK, IDP_ERR_UNSUPPORTED},
         {"RGFX stream short of the picture",
-         iff::form("RGFX", {rg::rghd(2, 2, rg::kRgb24, 2), iff::chunk("RBOD", sized)}), kOk,
-         kBadData},
+         iff::form("RGFX", {rg::rghd(2, 2, rg::kRgb24, 2), iff::chunk("RBOD", sized)}), IDP_OK,
+         IDP_ERR_BAD_DATA},
         {"RGFX unknown pixel type",
-         iff::form("RGFX", {rg::rghd(2, 2, 0x400, 0), iff::chunk("RBOD", pixels)}), kUnknownFormat,
-         kOk},
+         iff::form("RGFX", {rg::rghd(2, 2, 0x400, 0), iff::chunk("RBOD", pixels)}), IDP_ERR_UNKNOWN_FORMAT,
+         IDP_OK},
         {"IMAG RGB555",
          iff::form("IMAG", {handworked::cdi::ihdr(2, 4, 2, 2, 16), iff::chunk("IDAT", pixels)}),
-         kOk, kUnsupported},
+         IDP_OK, IDP_ERR_UNSUPPORTED},
         {"IMAG IDAT short",
-         iff::form("IMAG", {handworked::cdi::ihdr(2, 4, 4, 4, 8), iff::chunk("IDAT", pixels)}), kOk,
-         kBadData},
-        {"CAT of a sound", iff::group("CAT ", "8SVX", {iff::form("8SVX", {})}), kUnknownFormat,
-         kOk},
+         iff::form("IMAG", {handworked::cdi::ihdr(2, 4, 4, 4, 8), iff::chunk("IDAT", pixels)}), IDP_OK,
+         IDP_ERR_BAD_DATA},
+        {"CAT of a sound", iff::group("CAT ", "8SVX", {iff::form("8SVX", {})}), IDP_ERR_UNKNOWN_FORMAT,
+         IDP_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto opened = open(plugIn, c.file);
         ASSERT_EQ(opened->answer, c.open);
-        if (c.open != kOk)
+        if (c.open != IDP_OK)
             continue;
         EXPECT_EQ(decodePage(plugIn, opened->handle).answer, c.decode);
         const Rows rows = decodeRows(plugIn, opened->handle);
-        EXPECT_EQ(rows.startAnswer == kOk ? rows.answers.back() : rows.startAnswer, c.decode);
+        EXPECT_EQ(rows.startAnswer == IDP_OK ? rows.answers.back() : rows.startAnswer, c.decode);
     }
 }
 

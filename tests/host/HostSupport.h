@@ -9,21 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "quorvane/ResultCodes.h"
+#include "support/HostFile.h"
 #include "support/IffBuilder.h"
-#include "common/PlugInHost.h"
 
 namespace hosttest {
 
 using iff::Bytes;
-
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kFail = -1;
-constexpr std::int32_t kUnsupported = -4;
-constexpr std::int32_t kRead = -5;
-constexpr std::int32_t kUnknownFormat = -6;
-constexpr std::int32_t kBadData = -7;
-constexpr std::int32_t kNoPage = -9;
-constexpr std::int32_t kAborted = -11;
 
 // Filler for records, so that a word the plug-in must not touch shows when it is touched.
 constexpr std::uint8_t kUntouched = 0xAB;
@@ -69,12 +61,12 @@ inline Bytes slice(const Bytes& bytes, std::size_t from, std::size_t count) {
 // A picture opened through IDP_OpenImage; the handle is closed when it goes.
 struct Opened {
     const host::PlugIn& plugIn;
-    host::HostFile file;
+    hostfile::HostFile file;
     std::uint32_t handle = 0xDEADBEEFu;
-    std::int32_t answer = kFail;
+    std::int32_t answer = IDP_ERR_FAIL;
 
     Opened(const host::PlugIn& p, const Bytes& bytes,
-           host::Delivery delivery = host::Delivery::WholeFile, std::uint32_t limit = 0)
+           hostfile::Delivery delivery = hostfile::Delivery::WholeFile, std::uint32_t limit = 0)
         : plugIn(p) {
         file.data = bytes;
         file.delivery = delivery;
@@ -82,7 +74,7 @@ struct Opened {
         answer = plugIn.openImage(host::addr(file.streamSource()), host::addr(&handle));
     }
     ~Opened() {
-        if (answer == kOk)
+        if (answer == IDP_OK)
             plugIn.closeImage(handle);
     }
     Opened(const Opened&) = delete;
@@ -90,14 +82,14 @@ struct Opened {
 };
 
 inline std::unique_ptr<Opened> open(const host::PlugIn& plugIn, const Bytes& bytes,
-                                    host::Delivery delivery = host::Delivery::WholeFile,
+                                    hostfile::Delivery delivery = hostfile::Delivery::WholeFile,
                                     std::uint32_t limit = 0) {
     return std::make_unique<Opened>(plugIn, bytes, delivery, limit);
 }
 
 // A whole-page decode: the answer, the PageBitmap record and a copy of the block, freed.
 struct Page {
-    std::int32_t answer = kFail;
+    std::int32_t answer = IDP_ERR_FAIL;
     Bytes bitmap = Bytes(12, kUntouched);
     Bytes block;
     std::size_t blockSize = 0; // what GlobalSize reports
@@ -128,31 +120,31 @@ inline Page decodePage(const host::PlugIn& plugIn, std::uint32_t handle,
 // A row-by-row decode: the DecodeStartInfo, each RowBand and the row it pointed to, and the
 // answer of one step more than the picture has rows.
 struct Rows {
-    std::int32_t startAnswer = kFail;
+    std::int32_t startAnswer = IDP_ERR_FAIL;
     Bytes start = Bytes(1060, kUntouched);
     std::vector<std::int32_t> answers;
     std::vector<Bytes> bands;
     std::vector<Bytes> rows;
     std::vector<std::uint32_t> validAfter; // the host's valid count after each step
-    std::int32_t extraAnswer = kOk;
+    std::int32_t extraAnswer = IDP_OK;
     Bytes extraBand = Bytes(40, kUntouched);
-    std::int32_t stopAnswer = kFail;
+    std::int32_t stopAnswer = IDP_ERR_FAIL;
 };
 
 inline Rows decodeRows(const host::PlugIn& plugIn, std::uint32_t handle,
-                       const host::HostFile* file = nullptr) {
+                       const hostfile::HostFile* file = nullptr) {
     Rows rows;
     rows.startAnswer = plugIn.pageDecodeStart(handle, 0x5EED, host::addr(rows.start.data()));
-    if (rows.startAnswer != kOk)
+    if (rows.startAnswer != IDP_OK)
         return rows;
     const std::int32_t width = host::geti32(rows.start.data(), 20);
     const std::int32_t height = host::geti32(rows.start.data(), 24);
-    const std::uint32_t stride = host::dibStride(width, host::get32(rows.start.data(), 28));
+    const std::uint32_t stride = hostfile::dibStride(width, host::get32(rows.start.data(), 28));
     for (std::int32_t r = 0; r < height; ++r) {
         Bytes band(40, kUntouched);
         rows.answers.push_back(plugIn.pageDecodeStep(handle, host::addr(band.data())));
         // A step after a failed one writes no band, so its words are the host's own.
-        const bool written = r == 0 || rows.answers[std::size_t(r) - 1] == kOk;
+        const bool written = r == 0 || rows.answers[std::size_t(r) - 1] == IDP_OK;
         const auto* pixels =
             written ? host::ptr<const std::uint8_t>(host::get32(band.data(), 20)) : nullptr;
         rows.rows.push_back(pixels == nullptr ? Bytes() : Bytes(pixels, pixels + stride));

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace hosttest;
-using host::Delivery;
+using hostfile::Delivery;
 using host::get16;
 using host::get32;
 using host::geti32;
@@ -29,7 +29,7 @@ class LinePaletteTest
 
 // The block: a 24-bit bitmap header without a colour table, then the rows bottom-up.
 void expectPage(const linepal::Picture& p, const Page& page) {
-    ASSERT_EQ(page.answer, kOk);
+    ASSERT_EQ(page.answer, IDP_OK);
     EXPECT_TRUE(page.freed);
     ASSERT_GE(page.block.size(), 40u);
     EXPECT_EQ(geti32(page.block.data(), 4), p.width);
@@ -47,14 +47,14 @@ void expectPage(const linepal::Picture& p, const Page& page) {
 TEST_P(LinePaletteTest, DescribedAsColourAndDecodedBothWays) {
     const linepal::Picture p = picture();
     const auto opened = open(plugIn, p.file, delivery());
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
     const bool arriving = delivery() != Delivery::WholeFile;
     if (arriving) {
         EXPECT_EQ(opened->file.valid, p.bodyStart) << "the open reads up to the first stored row";
     }
 
     Bytes page(64, kUntouched);
-    ASSERT_EQ(plugIn.getPageInfo(opened->handle, 0, host::addr(page.data())), kOk);
+    ASSERT_EQ(plugIn.getPageInfo(opened->handle, 0, host::addr(page.data())), IDP_OK);
     EXPECT_EQ(geti32(page.data(), 0), 1) << "colorKind RGB";
     EXPECT_EQ(geti32(page.data(), 12), p.ham ? 4 : 8) << "bits per sample";
     EXPECT_EQ(geti32(page.data(), 16), 3) << "samples per pixel";
@@ -64,12 +64,12 @@ TEST_P(LinePaletteTest, DescribedAsColourAndDecodedBothWays) {
     if (arriving) {
         EXPECT_EQ(rows.validAfter, p.rowEnds);
     }
-    ASSERT_EQ(rows.startAnswer, kOk);
+    ASSERT_EQ(rows.startAnswer, IDP_OK);
     EXPECT_EQ(geti32(rows.start.data(), 28), 24);
     EXPECT_EQ(get32(rows.start.data(), 32), 0u);
-    EXPECT_EQ(rows.answers, std::vector<std::int32_t>(std::size_t(p.height), kOk));
+    EXPECT_EQ(rows.answers, std::vector<std::int32_t>(std::size_t(p.height), IDP_OK));
     EXPECT_EQ(rows.rows, linepal::dibRows(p));
-    EXPECT_EQ(rows.extraAnswer, kFail);
+    EXPECT_EQ(rows.extraAnswer, IDP_ERR_FAIL);
 
     expectPage(p, decodePage(plugIn, opened->handle));
 }
@@ -95,11 +95,11 @@ TEST_F(LinePaletteTest, RecordPastTheChunkIsBadData) {
         iff::form("ILBM", {iff::bmhd(4, 4, 2), iff::cmap({{1, 2, 3}, {4, 5, 6}}), pchg,
                            iff::body(iff::planarRows(4, 4, 2, values), false)});
     const auto opened = open(plugIn, file, Delivery::Arriving);
-    ASSERT_EQ(opened->answer, kOk);
-    EXPECT_EQ(decodePage(plugIn, opened->handle).answer, kBadData);
+    ASSERT_EQ(opened->answer, IDP_OK);
+    EXPECT_EQ(decodePage(plugIn, opened->handle).answer, IDP_ERR_BAD_DATA);
     const Rows rows = decodeRows(plugIn, opened->handle);
-    ASSERT_EQ(rows.startAnswer, kOk);
-    EXPECT_EQ(rows.answers, (std::vector<std::int32_t>{kOk, kOk, kBadData, kBadData}));
+    ASSERT_EQ(rows.startAnswer, IDP_OK);
+    EXPECT_EQ(rows.answers, (std::vector<std::int32_t>{IDP_OK, IDP_OK, IDP_ERR_BAD_DATA, IDP_ERR_BAD_DATA}));
     EXPECT_EQ(rows.rows[1], (Bytes{6, 5, 4, 6, 5, 4, 6, 5, 4, 6, 5, 4}));
 }
 

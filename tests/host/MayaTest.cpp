@@ -9,7 +9,7 @@
 namespace {
 
 using namespace hosttest;
-using host::Delivery;
+using hostfile::Delivery;
 using host::get16;
 using host::get32;
 using host::geti32;
@@ -41,11 +41,11 @@ Picture make(const MayaCase& c) {
                                        std::uint32_t(c.width * 131 + c.height));
     const maya::File f =
         maya::file(im, maya::tiling(c.tileWidth, c.tileHeight, c.compress, c.order));
-    return {f.bytes, f.needed, maya::dibRows(im), host::dibStride(c.width, 24)};
+    return {f.bytes, f.needed, maya::dibRows(im), hostfile::dibStride(c.width, 24)};
 }
 
 void expectPage(const Picture& p, const Page& page, int width, int height) {
-    ASSERT_EQ(page.answer, kOk);
+    ASSERT_EQ(page.answer, IDP_OK);
     EXPECT_TRUE(page.freed);
     ASSERT_GE(page.block.size(), 40 + std::size_t(p.stride) * std::size_t(height));
     EXPECT_EQ(get32(page.block.data(), 0), 40u);
@@ -66,9 +66,9 @@ TEST_P(MayaDecodeTest, WholePageAndRowsGiveTheTilesPixels) {
     const MayaCase& c = std::get<0>(GetParam());
     const Picture p = make(c);
     const auto opened = open(plugIn, p.file, std::get<1>(GetParam()));
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
     Bytes page(64, kUntouched);
-    ASSERT_EQ(plugIn.getPageInfo(opened->handle, 0, host::addr(page.data())), kOk);
+    ASSERT_EQ(plugIn.getPageInfo(opened->handle, 0, host::addr(page.data())), IDP_OK);
     EXPECT_EQ(geti32(page.data(), 0), 0) << "described by the TBHD alone";
     EXPECT_EQ(geti32(page.data(), 12), 8);
     EXPECT_EQ(geti32(page.data(), 16), 3);
@@ -80,12 +80,12 @@ TEST_P(MayaDecodeTest, WholePageAndRowsGiveTheTilesPixels) {
     }
 
     const Rows rows = decodeRows(plugIn, opened->handle);
-    ASSERT_EQ(rows.startAnswer, kOk);
+    ASSERT_EQ(rows.startAnswer, IDP_OK);
     EXPECT_EQ(geti32(rows.start.data(), 28), 24);
     EXPECT_EQ(get32(rows.start.data(), 32), 0u);
-    EXPECT_EQ(rows.answers, std::vector<std::int32_t>(std::size_t(c.height), kOk));
+    EXPECT_EQ(rows.answers, std::vector<std::int32_t>(std::size_t(c.height), IDP_OK));
     EXPECT_EQ(rows.rows, p.rows);
-    EXPECT_EQ(rows.extraAnswer, kFail);
+    EXPECT_EQ(rows.extraAnswer, IDP_ERR_FAIL);
     expectPage(p, decodePage(plugIn, opened->handle), c.width, c.height);
 }
 
@@ -117,10 +117,10 @@ using MayaProgressTest = HostTest;
 TEST_F(MayaProgressTest, CancelInsideABandLeavesTheRestUnwritten) {
     const Picture p = make({"OneBand", 6, 8, 3, 1, 6, 8, true, maya::Order::Maya});
     const auto opened = open(plugIn, p.file);
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
     Cancel cancel{4};
     const Page page = decodePage(plugIn, opened->handle, cancelling, host::addr(&cancel));
-    EXPECT_EQ(page.answer, kAborted);
+    EXPECT_EQ(page.answer, IDP_ERR_ABORTED);
     for (int r = 0; r < 8; ++r) {
         const Bytes row = slice(page.block, 40 + std::size_t(7 - r) * p.stride, p.stride);
         if (r < 3)
@@ -140,19 +140,19 @@ TEST_F(MayaFailureTest, CutTilesAndUnsupportedChannels) {
     for (const auto& opened :
          {open(plugIn, cut, Delivery::Arriving),
           open(plugIn, p.file, Delivery::RefusePast, std::uint32_t(p.needed - 1))}) {
-        ASSERT_EQ(opened->answer, kOk);
-        EXPECT_EQ(decodePage(plugIn, opened->handle).answer, kRead);
+        ASSERT_EQ(opened->answer, IDP_OK);
+        EXPECT_EQ(decodePage(plugIn, opened->handle).answer, IDP_ERR_READ);
         const Rows rows = decodeRows(plugIn, opened->handle);
-        ASSERT_EQ(rows.startAnswer, kOk);
-        EXPECT_EQ(rows.answers.front(), kRead);
+        ASSERT_EQ(rows.startAnswer, IDP_OK);
+        EXPECT_EQ(rows.answers.front(), IDP_ERR_READ);
     }
 
     Bytes zOnly = p.file;
     zOnly[12 + 8 + 15] = std::uint8_t(maya::kZBuffer); // the low byte of the TBHD's flags
     const auto opened = open(plugIn, zOnly);
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
     const Page page = decodePage(plugIn, opened->handle);
-    EXPECT_EQ(page.answer, kUnsupported);
+    EXPECT_EQ(page.answer, IDP_ERR_UNSUPPORTED);
     EXPECT_EQ(get32(page.bitmap.data(), 4), 0u) << "a block was handed over";
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace hosttest;
-using host::Delivery;
+using hostfile::Delivery;
 using host::get32;
 
 enum class Store { Acbm, Vdat, VdatOdd, Rows, RowsRle };
@@ -180,11 +180,11 @@ TEST_P(PlaneStoresTest, RowsThenPageGiveThePicture) {
     const Delivery delivery = std::get<1>(GetParam());
     const Picture p = make(c);
     const auto opened = open(plugIn, p.file, delivery);
-    ASSERT_EQ(opened->answer, kOk);
+    ASSERT_EQ(opened->answer, IDP_OK);
 
     const Rows rows = decodeRows(plugIn, opened->handle, &opened->file);
-    ASSERT_EQ(rows.startAnswer, kOk);
-    EXPECT_EQ(rows.answers, std::vector<std::int32_t>(p.rows.size(), kOk));
+    ASSERT_EQ(rows.startAnswer, IDP_OK);
+    EXPECT_EQ(rows.answers, std::vector<std::int32_t>(p.rows.size(), IDP_OK));
     EXPECT_EQ(rows.rows, p.rows);
     if (delivery != Delivery::WholeFile) {
         EXPECT_EQ(rows.validAfter, p.asked) << "bytes asked for by each step";
@@ -192,7 +192,7 @@ TEST_P(PlaneStoresTest, RowsThenPageGiveThePicture) {
 
     for (int pass = 0; pass < 2; ++pass) {
         const Page page = decodePage(plugIn, opened->handle);
-        ASSERT_EQ(page.answer, kOk);
+        ASSERT_EQ(page.answer, IDP_OK);
         EXPECT_EQ(host::get16(page.block.data(), 14), unsigned(p.bitCount));
         EXPECT_EQ(get32(page.block.data(), 32) * 4, p.table.size());
         EXPECT_EQ(slice(page.block, 40, p.table.size()), p.table) << "colour table";
@@ -234,21 +234,21 @@ TEST_F(PlaneStoresDamageTest, DamagedFilesAnswerCodes) {
         std::size_t rowsWhole;
         std::int32_t answer;
     } cases[] = {
-        {"ABIT one byte short", acbm, shortAbit, Delivery::WholeFile, 0, 3, kBadData},
+        {"ABIT one byte short", acbm, shortAbit, Delivery::WholeFile, 0, 3, IDP_ERR_BAD_DATA},
         {"ACBM file cut in the last row", acbm, slice(acbm.file, 0, acbm.file.size() - 1),
-         Delivery::WholeFile, 0, 3, kRead},
+         Delivery::WholeFile, 0, 3, IDP_ERR_READ},
         {"ACBM host refuses the last plane", acbm, acbm.file, Delivery::RefusePast,
-         acbm.asked.front() - 1, 0, kRead},
+         acbm.asked.front() - 1, 0, IDP_ERR_READ},
         {"VDAT file cut", vdat, slice(vdat.file, 0, vdat.file.size() - 1), Delivery::WholeFile, 0,
-         0, kRead},
+         0, IDP_ERR_READ},
         {"VDAT host refuses the last word", vdat, vdat.file, Delivery::RefusePast,
-         vdat.asked.front() - 1, 0, kRead},
+         vdat.asked.front() - 1, 0, IDP_ERR_READ},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture& p = c.picture;
         const auto opened = open(plugIn, c.file, c.delivery, c.limit);
-        ASSERT_EQ(opened->answer, kOk);
+        ASSERT_EQ(opened->answer, IDP_OK);
         const Page page = decodePage(plugIn, opened->handle);
         EXPECT_EQ(page.answer, c.answer);
         const std::size_t pixels = 40 + p.table.size();
@@ -258,7 +258,7 @@ TEST_F(PlaneStoresDamageTest, DamagedFilesAnswerCodes) {
                       p.rows[r])
                 << "row " << r;
         const Rows rows = decodeRows(plugIn, opened->handle);
-        ASSERT_EQ(rows.startAnswer, kOk);
+        ASSERT_EQ(rows.startAnswer, IDP_OK);
         ASSERT_GT(rows.answers.size(), c.rowsWhole);
         EXPECT_EQ(rows.answers[c.rowsWhole], c.answer);
     }

@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "fuzz/Plan.h"
+#include "quorvane/ResultCodes.h"
 #include "replay/GuardedFile.h"
 #include "replay/ImportBooks.h"
-#include "common/PlugInHost.h"
+#include "support/HostFile.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ using host::get32;
 using host::geti32;
 using host::put32;
 
-constexpr std::int32_t kOk = 0, kFail = -1, kUnsupported = -4, kRead = -5, kUnknownFormat = -6,
-                       kBadData = -7, kNoPage = -9, kAborted = -11;
 constexpr std::uint8_t kUntouched = 0xAB;
 constexpr std::uint32_t kUntouchedWord = 0xABABABABu;
 constexpr std::uint32_t kUnset = 1; // a dibHandle the plug-in has not written
@@ -89,7 +88,7 @@ struct Picture {
 
 // A whole-page decode as the host saw it, the block copied out and freed.
 struct Page {
-    std::int32_t answer = kFail;
+    std::int32_t answer = IDP_ERR_FAIL;
     std::int32_t progressCalls = 0;
     std::uint32_t dib = kUnset; // the record's dibHandle: kUnset after a set-up refusal
     bool handedOver = false;    // the record names a block
@@ -100,7 +99,7 @@ struct Page {
 
     // Rows reached: every row on success, else those before the stopping one and that row.
     std::int32_t reached(std::int32_t height) const {
-        const std::int32_t calls = answer == kAborted ? progressCalls - 1 : progressCalls;
+        const std::int32_t calls = answer == IDP_ERR_ABORTED ? progressCalls - 1 : progressCalls;
         return std::min(calls, height);
     }
     const std::uint8_t* row(std::int32_t top, std::int32_t height) const {
@@ -133,7 +132,7 @@ void readBitmap(Page& page, const Picture& picture, Checks& checks) {
     if (!checks.expect(isOneOf(page.bitCount, {1, 8, 24}), "bit count", page.bitCount) ||
         !checks.expect(page.colours >= 0 && page.colours <= 256, "colour count", page.colours))
         return;
-    page.stride = host::dibStride(picture.width, unsigned(page.bitCount));
+    page.stride = hostfile::dibStride(picture.width, unsigned(page.bitCount));
     page.pixels = 40 + 4 * std::size_t(page.colours);
     const std::size_t end = page.pixels + page.stride * std::size_t(picture.height);
     if (!checks.expect(b.size() >= end, "block shorter than its bitmap", long(b.size())))
@@ -167,10 +166,10 @@ Page decodePage(const host::PlugIn& plugIn, std::uint32_t handle, const Picture&
     Page page;
     page.answer = plugIn.pageDecode(handle, host::addr(params), host::addr(bitmap));
     page.progressCalls = progress.calls;
-    checks.expect(isOneOf(page.answer, {kOk, kFail, kUnsupported, kRead, kBadData, kAborted}),
+    checks.expect(isOneOf(page.answer, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ, IDP_ERR_BAD_DATA, IDP_ERR_ABORTED}),
                   "page decode answered", page.answer);
     checks.expect(progress.inOrder, "progress counts out of order", progress.calls);
-    checks.expect((page.answer == kAborted) == (cancelAt != 0 && progress.calls == cancelAt),
+    checks.expect((page.answer == IDP_ERR_ABORTED) == (cancelAt != 0 && progress.calls == cancelAt),
                   "cancel and answer disagree", page.answer);
     checks.expect(books.globalAttempts <= 1, "more than one block attempted", books.globalAttempts);
     checks.expect(books.globalLocks == 0, "a locked block left locked", books.globalLocks);
@@ -179,14 +178,14 @@ Page decodePage(const host::PlugIn& plugIn, std::uint32_t handle, const Picture&
     const std::uint32_t dib = get32(bitmap, 4);
     page.dib = dib;
     if (dib == kUnset) { // a set-up refusal: nothing attempted, nothing written
-        checks.expect(page.answer != kOk && progress.calls == 0, "no block but rows decoded");
+        checks.expect(page.answer != IDP_OK && progress.calls == 0, "no block but rows decoded");
         checks.expect(books.globalAttempts == 0, "a block attempted but not handed over");
         checks.expect(get32(bitmap, 8) == kUntouchedWord, "a refused decode wrote its record");
         return page;
     }
     checks.expect(get32(bitmap, 8) == 0, "word at offset 8 not cleared");
     if (dib == 0) {
-        checks.expect(page.answer == kFail && progress.calls == 0, "no block but an answer");
+        checks.expect(page.answer == IDP_ERR_FAIL && progress.calls == 0, "no block but an answer");
         checks.expect(books.blocks.empty(), "a block allocated but not handed over");
         return page;
     }
@@ -194,7 +193,7 @@ Page decodePage(const host::PlugIn& plugIn, std::uint32_t handle, const Picture&
     if (!checks.expect(books.blocks.size() == 1 && books.blocks[0].handle == host::ptr<void>(dib),
                        "the block handed over is not the one allocated"))
         return page;
-    if (page.answer == kOk)
+    if (page.answer == IDP_OK)
         checks.expect(picture.height > 0 && progress.calls == picture.height,
                       "success without every row", progress.calls);
     const HGLOBAL block = books.blocks[0].handle;
@@ -211,8 +210,8 @@ Page decodePage(const host::PlugIn& plugIn, std::uint32_t handle, const Picture&
 
 // A row-by-row decode: the rows' hashes up to the one that stopped.
 struct Steps {
-    std::int32_t started = kFail;
-    std::int32_t answer = kOk; // of the step that stopped, or kOk
+    std::int32_t started = IDP_ERR_FAIL;
+    std::int32_t answer = IDP_OK; // of the step that stopped, or IDP_OK
     std::int32_t bitsPerPixel = 0, paletteCount = 0;
     std::vector<std::uint64_t> hashes;
 };
@@ -275,13 +274,13 @@ void checkRowAlpha(const AlphaExports& alpha, std::uint32_t handle,
     const std::uint32_t calls = file.calls;
     std::memset(out.data(), kUntouched, out.size());
     const std::int32_t answer = alpha.row(handle, host::addr(out.data()), std::uint32_t(width));
-    const std::int32_t expected = kind == 0 ? kUnsupported : stepped ? kOk : kFail;
+    const std::int32_t expected = kind == 0 ? IDP_ERR_UNSUPPORTED : stepped ? IDP_OK : IDP_ERR_FAIL;
     checks.expect(answer == expected, "row alpha answered", answer);
     for (std::size_t i = std::size_t(width); i < out.size(); ++i)
         if (!checks.expect(out[i] == kUntouched, "row alpha wrote past the width", std::int64_t(i)))
             break;
     if (kind != 0 && width > 0)
-        checks.expect(alpha.row(handle, host::addr(out.data()), std::uint32_t(width - 1)) == kFail,
+        checks.expect(alpha.row(handle, host::addr(out.data()), std::uint32_t(width - 1)) == IDP_ERR_FAIL,
                       "row alpha without room");
     checks.expect(file.calls == calls, "row alpha asked the host", file.calls);
 }
@@ -290,17 +289,17 @@ Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay
                   const Picture& picture, std::int32_t stopAfter, Checks& checks) {
     Steps out;
     std::uint8_t band[40];
-    checks.expect(stepInto(plugIn, handle, band) == kFail && bandUntouched(band),
+    checks.expect(stepInto(plugIn, handle, band) == IDP_ERR_FAIL && bandUntouched(band),
                   "a step before start");
     std::uint8_t info[1060];
     std::memset(info, kUntouched, sizeof info);
     replay::books().clearGlobal();
     out.started = plugIn.pageDecodeStart(handle, 0x5EED, host::addr(info));
-    checks.expect(isOneOf(out.started, {kOk, kFail, kUnsupported, kRead, kBadData}),
+    checks.expect(isOneOf(out.started, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_UNSUPPORTED, IDP_ERR_READ, IDP_ERR_BAD_DATA}),
                   "start answered", out.started);
-    if (out.started != kOk) {
+    if (out.started != IDP_OK) {
         checks.expect(get32(info, 0) == kUntouchedWord, "a failed start wrote its record");
-        checks.expect(stepInto(plugIn, handle, band) == kFail && bandUntouched(band),
+        checks.expect(stepInto(plugIn, handle, band) == IDP_ERR_FAIL && bandUntouched(band),
                       "a step after a failed start");
         return out;
     }
@@ -313,12 +312,12 @@ Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay
         return out;
     checks.expect(out.paletteCount >= 0 && out.paletteCount <= 256, "palette count",
                   out.paletteCount);
-    const std::uint32_t stride = host::dibStride(picture.width, unsigned(out.bitsPerPixel));
+    const std::uint32_t stride = hostfile::dibStride(picture.width, unsigned(out.bitsPerPixel));
     const AlphaExports alpha = alphaExports(plugIn);
     std::int32_t kind = -1;
     if (!checks.expect(alpha.kind != nullptr && alpha.row != nullptr, "no alpha exports"))
         return out;
-    checks.expect(alpha.kind(handle, host::addr(&kind)) == kOk && kind >= 0 && kind <= 2,
+    checks.expect(alpha.kind(handle, host::addr(&kind)) == IDP_OK && kind >= 0 && kind <= 2,
                   "alpha kind", kind);
     std::vector<std::uint8_t> rowAlpha(std::size_t(picture.width) + 16);
     checkRowAlpha(alpha, handle, file, kind, rowAlpha, picture.width, false, checks);
@@ -326,9 +325,9 @@ Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay
         if (stopAfter != 0 && row == stopAfter)
             return out;
         const std::int32_t stepped = stepInto(plugIn, handle, band);
-        checks.expect(isOneOf(stepped, {kOk, kRead, kBadData}), "step answered", stepped);
+        checks.expect(isOneOf(stepped, {IDP_OK, IDP_ERR_READ, IDP_ERR_BAD_DATA}), "step answered", stepped);
         checkBand(band, picture, row, checks);
-        if (stepped != kOk) {
+        if (stepped != IDP_OK) {
             retrySteps(plugIn, handle, file, stepped, checks);
             checkRowAlpha(alpha, handle, file, kind, rowAlpha, picture.width, false, checks);
             out.answer = stepped;
@@ -339,7 +338,7 @@ Steps decodeSteps(const host::PlugIn& plugIn, std::uint32_t handle, const replay
             out.hashes.push_back(hashBytes(pixels, stride));
         checkRowAlpha(alpha, handle, file, kind, rowAlpha, picture.width, true, checks);
     }
-    checks.expect(stepInto(plugIn, handle, band) == kFail && bandUntouched(band),
+    checks.expect(stepInto(plugIn, handle, band) == IDP_ERR_FAIL && bandUntouched(band),
                   "a step past the end");
     checks.expect(replay::books().globalAttempts == 0, "steps allocated a global block");
     return out;
@@ -351,15 +350,15 @@ void compareRows(const Page& page, const Steps& steps, const Picture& picture, b
                  Checks& checks) {
     if (page.dib == 0)
         return; // the block could not be had
-    const bool started = steps.started == kOk;
+    const bool started = steps.started == IDP_OK;
     checks.expect(started == (page.dib != kUnset), "set-up and start disagree", page.answer);
     if (!started || !page.handedOver || !page.copied || !checks.ok())
         return;
-    const std::int32_t decoded = page.reached(picture.height) - (page.answer == kOk ? 0 : 1);
+    const std::int32_t decoded = page.reached(picture.height) - (page.answer == IDP_OK ? 0 : 1);
     if (!stoppedEarly) {
-        const std::int32_t expected = steps.answer != kOk  ? steps.answer
-                                      : picture.height > 0 ? kOk
-                                                           : kFail;
+        const std::int32_t expected = steps.answer != IDP_OK  ? steps.answer
+                                      : picture.height > 0 ? IDP_OK
+                                                           : IDP_ERR_FAIL;
         checks.expect(page.answer == expected, "the page and its rows stopped differently",
                       page.answer);
         checks.expect(decoded < 0 || decoded == std::int32_t(steps.hashes.size()),
@@ -388,9 +387,9 @@ std::uint32_t openAndDescribe(const host::PlugIn& plugIn, replay::GuardedFile& f
     replay::books().clearGlobal();
     const std::uint64_t heapBytes = replay::books().heapBytes;
     const std::int32_t opened = plugIn.openImage(host::addr(file.source), host::addr(&handle));
-    checks.expect(isOneOf(opened, {kOk, kUnknownFormat}), "open answered", opened);
+    checks.expect(isOneOf(opened, {IDP_OK, IDP_ERR_UNKNOWN_FORMAT}), "open answered", opened);
     checks.expect(handle != kUnset, "the open left the handle variable unwritten");
-    checks.expect((opened == kOk) == (handle != 0), "handle does not match the answer");
+    checks.expect((opened == IDP_OK) == (handle != 0), "handle does not match the answer");
     checks.expect(replay::books().heapBytes - heapBytes <= kOpenHeapBytes,
                   "the open allocated more than a decoder",
                   long(replay::books().heapBytes - heapBytes));
@@ -400,24 +399,24 @@ std::uint32_t openAndDescribe(const host::PlugIn& plugIn, replay::GuardedFile& f
 
     std::uint8_t page[64];
     std::uint8_t image[28];
-    checks.expect(plugIn.getPageInfo(handle, 0, host::addr(page)) == kOk,
+    checks.expect(plugIn.getPageInfo(handle, 0, host::addr(page)) == IDP_OK,
                   "page 0 has no description");
     picture.width = geti32(page, 4);
     picture.height = geti32(page, 8);
     const std::uint32_t calls = file.calls;
-    checks.expect(plugIn.getImageInfo(handle, host::addr(image)) == kOk,
+    checks.expect(plugIn.getImageInfo(handle, host::addr(image)) == IDP_OK,
                   "image info of an open handle");
     checks.expect(get32(image, 4) == 0x00464649 && geti32(image, 24) == 1, "image info constants");
     checks.expect(std::memcmp(image + 8, page + 4, 16) == 0, "image info disagrees with the page");
     checks.expect(isOneOf(geti32(page, 0), {0, 1, 4}), "colour kind", geti32(page, 0));
     std::uint8_t other[64];
     std::memset(other, kUntouched, sizeof other);
-    checks.expect(plugIn.getPageInfo(handle, 1, host::addr(other)) == kNoPage, "page 1 exists");
-    checks.expect(plugIn.getPageInfo(handle, std::uint32_t(-1), host::addr(other)) == kNoPage,
+    checks.expect(plugIn.getPageInfo(handle, 1, host::addr(other)) == IDP_ERR_NO_PAGE, "page 1 exists");
+    checks.expect(plugIn.getPageInfo(handle, std::uint32_t(-1), host::addr(other)) == IDP_ERR_NO_PAGE,
                   "page -1 exists");
     checks.expect(untouched(other, sizeof other), "a missing page wrote its record");
     checks.expect(file.calls == calls, "describing an open handle asked the host");
-    checks.expect(plugIn.pageDecodeStop(handle) == kOk, "stop without a start");
+    checks.expect(plugIn.pageDecodeStop(handle) == IDP_OK, "stop without a start");
     return handle;
 }
 
@@ -453,13 +452,13 @@ bool decodeBothWays(const host::PlugIn& plugIn, std::uint32_t handle,
     if ((plan.flags & harness::kRepeat) != 0 && checks.ok())
         comparePages(first, decodePage(plugIn, handle, picture, plan.cancelAt, checks), checks);
     const Steps steps = decodeSteps(plugIn, handle, file, picture, plan.cancelAt, checks);
-    checks.expect(plugIn.pageDecodeStop(handle) == kOk, "stop");
+    checks.expect(plugIn.pageDecodeStop(handle) == IDP_OK, "stop");
     const Page whole = decodePage(plugIn, handle, picture, 0, checks);
     compareRows(whole, steps, picture, plan.cancelAt != 0 && plan.cancelAt < picture.height,
                 checks);
     if (plan.cancelAt == 0 && checks.ok())
         comparePages(first, whole, checks);
-    return first.answer == kOk;
+    return first.answer == IDP_OK;
 }
 
 // One file under one plan; `label` names it in a report.
@@ -477,7 +476,7 @@ void replayFile(const host::PlugIn& plugIn, const std::string& label, const harn
         if (handle != 0) {
             ++tally.opened;
             tally.decoded += decodeBothWays(plugIn, handle, file, picture, plan, checks) ? 1 : 0;
-            checks.expect(plugIn.closeImage(handle) == kOk, "close");
+            checks.expect(plugIn.closeImage(handle) == IDP_OK, "close");
         }
         checks.expect(replay::books().heapBlocks == heapBlocks, "heap blocks left after close",
                       long(replay::books().heapBlocks - heapBlocks));
@@ -613,7 +612,7 @@ int main(int argc, char** argv) {
     Tally tally;
     for (const std::string& path : inputs) {
         Bytes input;
-        if (!host::readFile(path, input)) {
+        if (!hostfile::readFile(path, input)) {
             std::fprintf(stderr, "dll_replay: %s: cannot read\n", path.c_str());
             ++tally.failed;
             continue;
@@ -622,7 +621,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& path : damaged) {
         Bytes input;
-        if (host::readFile(path, input))
+        if (hostfile::readFile(path, input))
             replayDamaged(plugIn, path, input, tally);
     }
     std::printf("dll_replay: %lu inputs, %lu opened, %lu decoded whole\n",
