@@ -159,8 +159,7 @@ PngHeader pngHeader(const PngPicture& picture) {
 }
 
 bool encodePng(const PngPicture& picture, const std::vector<PngChunk>& chunks,
-               const PngSettings& settings, std::vector<std::uint8_t>& file,
-               std::string& problem) {
+               const PngSettings& settings, std::vector<std::uint8_t>& file, std::string& problem) {
     PngWriter writer(pngHeader(picture), settings);
     bool ok = writer.problem().empty();
     for (const PngChunk& c : chunks)

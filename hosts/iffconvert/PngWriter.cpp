@@ -16,20 +16,23 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t kWindow = 32768;        // what deflate looks back over
-constexpr std::size_t kStripBytes = 1u << 18; // filtered bytes a strip, at least one row
+constexpr std::size_t kStripBytes = 1u << 19; // filtered bytes a strip, at least one row
 constexpr std::size_t kLongestRow = 1u << 30; // keeps every count within zlib's 32 bits
 constexpr std::uint32_t kLargest = 0x7FFFFFFF;
 
+// zlib's level, the zlib header's second byte that names it, and the strategy for filtered rows
+// (rows of palettes and low depths, left unfiltered, use zlib's default one, as libpng does).
+// Runs only, at the fast setting, compress filtered photographs smaller than level 1 does.
 struct Level {
     int zlib;
-    std::uint8_t flags; // the zlib header's second byte, which names the level
-    int strategy;
+    std::uint8_t flags;
+    int filteredStrategy;
 };
 
 Level levelOf(PngCompression c) {
     switch (c) {
     case PngCompression::Fast:
-        return {1, 0x01, Z_FILTERED};
+        return {1, 0x01, Z_RLE};
     case PngCompression::Best:
         return {9, 0xDA, Z_FILTERED};
     default:
@@ -107,8 +110,8 @@ std::uint8_t paeth(int a, int b, int c) {
 
 // The row filtered by `type` (1 sub, 2 up, 3 average, 4 Paeth) into `out`; the sum of its
 // bytes taken as signed.
-std::uint64_t filtered(int type, const std::uint8_t* row, const std::uint8_t* prior,
-                       std::size_t n, std::size_t bpp, std::uint8_t* out) {
+std::uint64_t filtered(int type, const std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
+                       std::size_t bpp, std::uint8_t* out) {
     const std::size_t lead = std::min(bpp, n);
     for (std::size_t i = 0; i < lead; ++i) {
         const int up = prior[i];
@@ -137,17 +140,16 @@ PngFrame wholeFrame(const PngHeader& header, std::uint32_t milliseconds) {
     PngFrame frame;
     frame.width = header.width;
     frame.height = header.height;
-    std::uint32_t units = milliseconds;
-    std::uint32_t perSecond = 1000;
-    while (units > 0xFFFF && perSecond > 1) {
-        units = units / 10 + (units % 10 >= 5 ? 1 : 0);
-        perSecond /= 10;
-    }
-    frame.delayNumerator = std::uint16_t(std::min<std::uint32_t>(units, 0xFFFF));
-    frame.delayDenominator = std::uint16_t(perSecond);
+    // Rounded from the milliseconds at each step, so that no rounding is rounded again.
+    std::uint64_t divisor = 1;
+    const auto rounded = [&] { return (milliseconds + divisor / 2) / divisor; };
+    while (divisor < 1000 && rounded() > 0xFFFF)
+        divisor *= 10;
+    const std::uint64_t units = rounded();
+    frame.delayNumerator = std::uint16_t(std::min<std::uint64_t>(units, 0xFFFF));
+    frame.delayDenominator = std::uint16_t(1000 / divisor);
     return frame;
 }
-
 
 namespace {
 
@@ -213,10 +215,12 @@ struct PngWriter::Deflater {
             deflateEnd(&z);
     }
 
-    Failure start(const Level& level) {
+    // The stream as new; its level and strategy stay those of the writer that made it.
+    Failure start(const Level& level, bool adaptive) {
         if (started)
             return deflateReset(&z) == Z_OK ? Failure::None : Failure::Zlib;
-        const int answer = deflateInit2(&z, level.zlib, Z_DEFLATED, -15, 9, level.strategy);
+        const int strategy = adaptive ? level.filteredStrategy : Z_DEFAULT_STRATEGY;
+        const int answer = deflateInit2(&z, level.zlib, Z_DEFLATED, -15, 9, strategy);
         started = answer == Z_OK;
         return started ? Failure::None : answer == Z_MEM_ERROR ? Failure::Memory : Failure::Zlib;
     }
@@ -239,7 +243,7 @@ Failure PngWriter::Deflater::deflateStrip(const Geometry& g, std::uint32_t k, bo
     for (std::uint32_t y = first - back; y < end; ++y)
         filterRow(g, y, zeros.data(), trial.data(),
                   filtered.data() + std::size_t(y - (first - back)) * line);
-    if (const Failure f = start(level); f != Failure::None)
+    if (const Failure f = start(level, g.adaptive); f != Failure::None)
         return f;
     const std::size_t primed = std::size_t(back) * line;
     const std::size_t dictionary = std::min(primed, kWindow);
@@ -428,8 +432,7 @@ bool PngWriter::compress(const std::uint8_t* rows, std::size_t stride, std::uint
     std::atomic<std::size_t> next{0};
     std::atomic<int> failure{int(Failure::None)};
     const auto work = [&](Deflater& d) {
-        for (std::size_t k = next++; k < stripCount_ && failure == int(Failure::None);
-             k = next++) {
+        for (std::size_t k = next++; k < stripCount_ && failure == int(Failure::None); k = next++) {
             Failure f = Failure::Cancelled;
             if (settings_.cancelled == nullptr || !settings_.cancelled()) {
                 try {
