@@ -176,6 +176,10 @@ ColourCycle::ColourCycle(const ColourRanges& ranges, const std::uint8_t* palette
             live_.push_back(range);
 }
 
+void ColourCycle::setPalette(const std::uint8_t* palette) {
+    std::memcpy(master_.data(), palette, 4 * std::size_t(colours_));
+}
+
 bool ColourCycle::cycles(const ColourRange& range) const {
     if (!range.active || range.stepsNumerator == 0 || (range.chunk == RangeChunk::Ccrt && hasCrng_))
         return false;

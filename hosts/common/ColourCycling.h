@@ -61,10 +61,13 @@ class ColourCycle {
     ColourCycle(const ColourRanges& ranges, const std::uint8_t* palette, std::uint32_t colours,
                 bool halfBrite);
 
+    // A new master palette of the same size (an animation's frame with a palette change).
+    void setPalette(const std::uint8_t* palette);
     // Whether any range cycles over this palette (active, stepping, two cells or more).
     bool cycles() const { return !live_.empty(); }
     bool cycles(const ColourRange& range) const;
     std::uint32_t colours() const { return colours_; }
+    const std::uint8_t* masterPalette() const { return master_.data(); }
     // The palette `ms` milliseconds after cycling began, colours() quads into `out`.
     void paletteAt(std::uint64_t ms, std::uint8_t* out) const;
     // The first millisecond after `ms` at which a range steps; kNever when none does.

@@ -101,6 +101,13 @@ class OpenedPicture {
     Outcome decodeRows(Page& page, const RowArrived& arrived, bool withAlpha = false) const;
     // IDP_GetAlphaKind: IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT or IDP_ALPHA_PREMULTIPLIED.
     std::int32_t alphaKind() const;
+    // The frame extension: how many frames, which one the next decode delivers, and how long
+    // each stays on show. Without it a picture has one frame of no delay.
+    std::int32_t frameCount(std::int32_t& frames) const;
+    std::int32_t selectFrame(std::int32_t frame) const;
+    std::int32_t frameDelay(std::int32_t frame, std::int32_t& milliseconds) const;
+    // Frames one turn of a loop shows: without the last two where they repeat the first two.
+    std::int32_t frameLoop(std::int32_t& frames) const;
 
   private:
     const Library& library_;

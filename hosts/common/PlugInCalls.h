@@ -63,5 +63,14 @@ std::int32_t alphaKind(const Library& library, std::uintptr_t handle);
 std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,
                       std::int32_t room);
 
+// The frame extension: IDP_GetFrameCount, IDP_SelectFrame, IDP_GetFrameDelay and
+// IDP_GetFrameLoop. A plug-in without it answers one frame of no delay, and kNoPage for any
+// other; one without the loop export shows every frame in a loop.
+std::int32_t frameCount(const Library& library, std::uintptr_t handle, std::int32_t& frames);
+std::int32_t selectFrame(const Library& library, std::uintptr_t handle, std::int32_t frame);
+std::int32_t frameDelay(const Library& library, std::uintptr_t handle, std::int32_t frame,
+                        std::int32_t& milliseconds);
+std::int32_t frameLoop(const Library& library, std::uintptr_t handle, std::int32_t& frames);
+
 } // namespace calls
 } // namespace host

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "quorvane/Exports.h"
 #include "common/PlugInCalls.h"
+#include "quorvane/Exports.h"
 
 namespace host {
 
@@ -159,6 +159,23 @@ std::int32_t alphaKind(const Library&, std::uintptr_t handle) {
 std::int32_t rowAlpha(const Library&, std::uintptr_t handle, std::uint8_t* alpha,
                       std::int32_t room) {
     return IDP_GetRowAlpha(handleOf(handle), alpha, room);
+}
+
+std::int32_t frameCount(const Library&, std::uintptr_t handle, std::int32_t& frames) {
+    return IDP_GetFrameCount(handleOf(handle), &frames);
+}
+
+std::int32_t selectFrame(const Library&, std::uintptr_t handle, std::int32_t frame) {
+    return IDP_SelectFrame(handleOf(handle), frame);
+}
+
+std::int32_t frameDelay(const Library&, std::uintptr_t handle, std::int32_t frame,
+                        std::int32_t& milliseconds) {
+    return IDP_GetFrameDelay(handleOf(handle), frame, &milliseconds);
+}
+
+std::int32_t frameLoop(const Library&, std::uintptr_t handle, std::int32_t& frames) {
+    return IDP_GetFrameLoop(handleOf(handle), &frames);
 }
 
 } // namespace calls

@@ -95,6 +95,13 @@ constexpr OptionSpec kOptions[] = {
                                              : std::string();
      },
      "png or bmp; by default the output file's extension decides"},
+    {0, "compression", "C", "default",
+     [](Options& o, const std::string&, const std::string& v) {
+         return compressionOf(lower(v), o.compression)
+                    ? std::string()
+                    : "unknown compression '" + v + "': use fast, default or best";
+     },
+     "fast, default or best: how hard PNG files are compressed"},
     {0, "info", nullptr, nullptr,
      [](Options& o, const std::string& spelled, const std::string&) {
          return setTask(o, Task::Info, spelled);

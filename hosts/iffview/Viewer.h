@@ -13,6 +13,7 @@
 #include "iffview/DecodeJob.h"
 #include "iffview/Display.h"
 #include "iffview/Layout.h"
+#include "iffview/Playback.h"
 
 namespace viewer {
 
@@ -41,6 +42,7 @@ struct Viewer {
     host::IffSummary summary; // of the picture on show, for its properties
     host::Facts facts;
     std::wstring help; // the text Help > Viewer Help shows: usage, version and plug-in
+    std::unique_ptr<Playback> playback; // the frames and colours of the picture on show
 };
 
 // Registers the classes and makes the main window, menu, view, status bar and progress bar.
