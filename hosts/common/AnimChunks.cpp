@@ -36,6 +36,8 @@ void readFrameChunk(AnimChunks& anim, const ChunkEntry& chunk, const std::uint8_
     AnimFrameHeader& frame = anim.frames.back();
     if (chunk.id == "BODY") {
         frame.body = true;
+    } else if (chunk.id == "CMAP") {
+        frame.colourMap = true;
     } else if (chunk.id == "ANHD" && size >= kAnhdBytes) {
         frame.operation = p[0];
         frame.abstime = be32(p + 10);
@@ -58,6 +60,11 @@ std::vector<std::uint8_t> AnimChunks::operations() const {
             found.push_back(*op);
     }
     return found;
+}
+
+bool AnimChunks::paletteChanges() const {
+    return std::any_of(frames.begin() + (frames.empty() ? 0 : 1), frames.end(),
+                       [](const AnimFrameHeader& f) { return f.colourMap; });
 }
 
 AnimChunks readAnimChunks(const std::uint8_t* data, std::size_t size, const IffSummary& summary) {

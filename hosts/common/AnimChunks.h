@@ -19,7 +19,8 @@ struct AnimFrameHeader {
     std::uint32_t reltime = 0;
     std::uint8_t interleave = 0;
     std::uint32_t bits = 0;
-    bool body = false; // the frame carries a BODY (frame 0, key frames)
+    bool body = false;      // the frame carries a BODY (frame 0, key frames)
+    bool colourMap = false; // a CMAP: in a later frame, a palette change
 };
 
 // DPAN: frames without the loop frames, and the playback rate.
@@ -36,6 +37,8 @@ struct AnimChunks {
     // The operations the frames use, each once, in the order they first appear; frame 0's
     // BODY counts as operation 0.
     std::vector<std::uint8_t> operations() const;
+    // A frame after the first changes the palette.
+    bool paletteChanges() const;
 };
 
 // An empty result for a file that is no animation.

@@ -1,14 +1,18 @@
 #include "iffconvert/Convert.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <thread>
 
+#include "common/AnimChunks.h"
 #include "common/ChunkSummary.h"
+#include "common/ColourCycling.h"
 #include "common/PixelShape.h"
 #include "common/Platform.h"
 #include "common/Results.h"
+#include "iffconvert/Animate.h"
 #include "iffconvert/Encode.h"
 #include "iffconvert/Lasso.h"
 #include "iffconvert/PngChunks.h"
@@ -112,6 +116,125 @@ Converted write(const Job& job, const std::vector<std::uint8_t>& encoded, Batch&
     return failure("cannot write " + job.output + ": " + problem);
 }
 
+// The shape a PNG of square pixels says it has.
+host::PixelShape squaredShape(host::PixelShape shape) {
+    if (shape.dpi)
+        shape.dpi->x = shape.dpi->y = std::max(shape.dpi->x, shape.dpi->y);
+    shape.aspect = {1, 1};
+    return shape;
+}
+
+// What an animated PNG of the picture carries besides its frames; `shape` must outlive it.
+AnimationOutput animationOutput(const host::IffSummary& summary, const Batch& batch,
+                                const host::PixelShape& shape) {
+    const bool square = batch.options.squarePixels && !shape.square();
+    return {describingChunks(host::physicalPixels(square ? squaredShape(shape) : shape),
+                             summary.metadata),
+            pngSettings(batch), host::transparentIndex(summary), square ? &shape : nullptr};
+}
+
+// NAME-0001.png for the first frame of NAME.png.
+std::string frameFileName(const std::string& output, std::int32_t frame) {
+    const std::size_t slash = output.find_last_of("/\\");
+    std::size_t dot = output.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = output.size();
+    char number[16];
+    std::snprintf(number, sizeof number, "-%04d", int(frame + 1));
+    return output.substr(0, dot) + number + output.substr(dot);
+}
+
+// What a picture opened for conversion gives the ways of writing its frames.
+struct Opened {
+    const Job& job;
+    Batch& batch;
+    std::size_t slot;
+    const host::OpenedPicture& picture;
+    const host::Facts& facts;
+    const host::IffSummary& summary;
+    const host::Download& file;
+    std::int32_t frames;
+
+    host::Outcome decodeFrame(std::int32_t frame, host::Page& page) const {
+        host::Outcome outcome;
+        outcome.code = picture.selectFrame(frame);
+        if (outcome.code != IDP_OK)
+            return outcome;
+        return decode(picture, facts, page, batch, slot);
+    }
+};
+
+// --frames: NAME-0001.png ... each frame a still picture; files that exist stay under -n.
+Converted convertEachFrame(const Opened& o) {
+    host::Page page;
+    Converted result{Fate::Skipped, o.job.output + "'s frames exist"};
+    for (std::int32_t k = 0; k < o.frames; ++k) {
+        const host::Outcome outcome = o.decodeFrame(k, page);
+        if (host::interrupted())
+            return {Fate::Interrupted, {}};
+        if (!outcome.ok())
+            return failure("frame " + std::to_string(k + 1) + ": " + outcome.message());
+        const Job frame{o.job.picture, frameFileName(o.job.output, k), {}};
+        if (std::string refusal = outputRefusal(frame.output, o.batch.format); !refusal.empty())
+            return failure(refusal);
+        std::vector<std::uint8_t> encoded;
+        if (std::string problem = encode(page, o.summary, o.batch, encoded); !problem.empty())
+            return failure(problem);
+        Converted written = write(frame, encoded, o.batch);
+        if (written.fate == Fate::Failed)
+            return written;
+        if (written.fate == Fate::Written)
+            result = written;
+    }
+    return result;
+}
+
+// One turn of the animation's loop as an animated PNG.
+Converted convertAnimation(const Opened& o) {
+    std::int32_t played = o.frames;
+    if (o.picture.frameLoop(played) != IDP_OK || played < 1 || played > o.frames)
+        played = o.frames;
+    std::vector<std::int32_t> delays(std::size_t(played), 0);
+    for (std::int32_t k = 0; k < played; ++k)
+        o.picture.frameDelay(k, delays[std::size_t(k)]);
+    const host::AnimChunks anim =
+        host::readAnimChunks(o.file.file().data(), o.file.size(), o.summary);
+    const host::PixelShape shape = host::pixelShape(o.summary);
+    std::vector<std::uint8_t> encoded;
+    const std::string problem = animatedPng(
+        [&](std::int32_t frame, host::Page& page) { return o.decodeFrame(frame, page); }, delays,
+        !anim.paletteChanges(), animationOutput(o.summary, o.batch, shape), encoded);
+    if (host::interrupted())
+        return {Fate::Interrupted, {}};
+    return problem.empty() ? write(o.job, encoded, o.batch) : failure(problem);
+}
+
+// --cycle: a still picture's colour ranges cycling, as an animated PNG.
+Converted convertCycling(const Opened& o) {
+    if (o.frames > 1)
+        return failure("--cycle writes a still picture's colour cycling; this is an animation of " +
+                       std::to_string(o.frames) + " frames");
+    if (o.batch.format != Format::Png)
+        return failure("--cycle writes PNG files only");
+    host::Page page;
+    if (const host::Outcome outcome = o.decodeFrame(0, page); !outcome.ok())
+        return failure(outcome.message());
+    const host::ColourRanges ranges =
+        host::readColourRanges(o.file.file().data(), o.file.size(), o.summary);
+    const std::uint32_t camg = o.summary.camg.value_or(0);
+    const host::ColourCycle cycle(ranges, page.colourTable(), page.colours(),
+                                  (camg & 0x80) != 0 && (camg & 0x800) == 0);
+    if (!page.indexed() || !cycle.cycles())
+        return failure("it has no colour ranges that cycle");
+    const host::PixelShape shape = host::pixelShape(o.summary);
+    std::vector<std::uint8_t> encoded;
+    const std::string problem = cyclingPng(page, cycle, o.batch.options.cycleMilliseconds,
+                                           animationOutput(o.summary, o.batch, shape), encoded);
+    if (host::interrupted())
+        return {Fate::Interrupted, {}};
+    return problem.empty() ? write(o.job, encoded, o.batch) : failure(problem);
+}
+
 Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
     std::vector<std::uint8_t> bytes;
     std::string problem;
@@ -126,8 +249,24 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
     if (const std::int32_t answer = picture.describe(facts); answer != IDP_OK)
         return failure(host::decodeFailure(answer));
 
+    std::int32_t frames = 1;
+    if (picture.frameCount(frames) != IDP_OK || frames < 1)
+        frames = 1;
+    const Opened opened{job, batch, slot, picture, facts, summary, file, frames};
+    const Options& options = batch.options;
+    if (options.cycleMilliseconds != 0)
+        return convertCycling(opened);
+    if (frames > 1 && options.frames == Frames::Each)
+        return convertEachFrame(opened);
+    if (frames > 1 && options.frames == Frames::Animated && batch.format == Format::Png)
+        return convertAnimation(opened);
+    if (options.frames == Frames::One && std::int32_t(options.frame) > frames)
+        return failure("it has " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                       ", so no frame " + std::to_string(options.frame));
+
     host::Page page;
-    const host::Outcome outcome = decode(picture, facts, page, batch, slot);
+    const host::Outcome outcome = opened.decodeFrame(
+        options.frames == Frames::One ? std::int32_t(options.frame) - 1 : 0, page);
     if (host::interrupted())
         return {Fate::Interrupted, {}};
     std::string damage;
