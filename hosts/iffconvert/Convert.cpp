@@ -301,6 +301,32 @@ Converted convertPicture(const Job& job, Batch& batch, std::size_t slot) {
     }
 }
 
+// The frames, their loop and delays, the frame headers and the colour ranges.
+void describeFrames(const host::OpenedPicture& picture, const host::Download& file,
+                    Description& d) {
+    d.alphaKind = picture.alphaKind();
+    if (picture.frameCount(d.frames) != IDP_OK || d.frames < 1)
+        d.frames = 1;
+    if (picture.frameLoop(d.loopFrames) != IDP_OK || d.loopFrames < 1 || d.loopFrames > d.frames)
+        d.loopFrames = d.frames;
+    d.delays.assign(std::size_t(d.frames), 0);
+    for (std::int32_t k = 0; k < d.frames; ++k)
+        picture.frameDelay(k, d.delays[std::size_t(k)]);
+    d.anim = host::readAnimChunks(file.file().data(), file.size(), d.summary);
+    d.ranges = host::readColourRanges(file.file().data(), file.size(), d.summary);
+    // Whether a range cycles depends on the registers the picture has, not their colours.
+    const std::uint32_t camg = d.summary.camg.value_or(0);
+    const bool indexed = d.facts.colourKind == 4;
+    const std::uint32_t planes = d.summary.bmhd ? d.summary.bmhd->planes : 8;
+    const std::uint32_t registers =
+        d.summary.cmapColours.value_or(planes <= 8 ? 1u << planes : 256u);
+    const bool halfBrite = (camg & 0x80) != 0 && (camg & 0x800) == 0;
+    const host::ColourCycle cycle(
+        d.ranges, nullptr, halfBrite ? 64 : std::min<std::uint32_t>(registers, 256), halfBrite);
+    for (const host::ColourRange& r : d.ranges.ranges)
+        d.rangeCycles.push_back(indexed && cycle.cycles(r));
+}
+
 Description describePicture(const host::LoadedPlugIn& plugIn, const std::string& path,
                             std::uint32_t feed) {
     Description d;
@@ -320,7 +346,7 @@ Description describePicture(const host::LoadedPlugIn& plugIn, const std::string&
         d.answer = picture.describe(d.facts);
     d.opened = d.answer == IDP_OK;
     if (d.opened)
-        d.alphaKind = picture.alphaKind();
+        describeFrames(picture, file, d);
     if (!d.opened)
         d.failure = picture.openAnswer() != IDP_OK ? host::openFailure(d.answer, d.summary)
                                                    : host::decodeFailure(d.answer);
