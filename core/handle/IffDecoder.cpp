@@ -39,11 +39,14 @@ IdpResult IffDecoder::prepareDecode() {
     rowStepped = false;
     rows.reset();
     rowBuffer.reset();
-    // A selected frame of an animation is composed first, and its rows come from the frame.
-    const bool composing = frameSelected && selected.animated;
+    // A selected frame of an animation is composed first, and its rows come from the frame; so
+    // is the first frame of an animation that begins with a delta.
+    const bool composing =
+        header.pixelDelta ||
+        (frameSelected && selected.animated && (selected.step > 0 || composable(header)));
     described = &header;
     if (composing) {
-        const Result composed = frames->compose(window, selected);
+        const Result composed = composeSelected();
         if (composed.failed())
             return composed.code();
         described = &frames->shownHeader();
@@ -121,17 +124,27 @@ IdpResult IffDecoder::rowAlpha(std::uint8_t* alpha, std::int32_t room) {
     return rows->rowAlpha(alpha);
 }
 
-Result IffDecoder::frameCount(std::int32_t& count) {
+Result IffDecoder::makeFrames() {
     if (frames == nullptr)
         frames.reset(new (std::nothrow) AnimFrames(walkTable()));
-    if (frames == nullptr)
-        return Result(IDP_ERR_FAIL, "no memory for the frames");
+    return frames != nullptr ? kOk : Result(IDP_ERR_FAIL, "no memory for the frames");
+}
+
+Result IffDecoder::composeSelected() {
+    QV_TRY(makeFrames());
+    FramePlace place = selected;
+    if (!frameSelected)
+        QV_TRY(frames->locate(window, 0, place));
+    return frames->compose(window, place);
+}
+
+Result IffDecoder::frameCount(std::int32_t& count) {
+    QV_TRY(makeFrames());
     return frames->count(window, count);
 }
 
 Result IffDecoder::selectFrame(std::int32_t frame) {
-    std::int32_t count = 0;
-    QV_TRY(frameCount(count));
+    QV_TRY(makeFrames()); // the frame is found without counting those after it
     FramePlace place;
     QV_TRY(frames->locate(window, frame, place));
     if (!headerRead || place.member != headerMember) {
@@ -154,8 +167,7 @@ Result IffDecoder::selectFrame(std::int32_t frame) {
 }
 
 Result IffDecoder::frameDelay(std::int32_t frame, std::int32_t& milliseconds) {
-    std::int32_t count = 0;
-    QV_TRY(frameCount(count));
+    QV_TRY(makeFrames());
     return frames->delay(window, frame, milliseconds);
 }
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "handle/ImageDecoder.h"
 #include "decode/DecodePlan.h"
 #include "decode/HeapArray.h"
 #include "decode/RowSource.h"
+#include "handle/ImageDecoder.h"
 #include "iff/InputWindow.h"
 #include "iff/PictureHeader.h"
 #include "kinds/anim/AnimFrames.h"
@@ -43,6 +43,8 @@ class IffDecoder final : public ImageDecoder {
     Result selectFrame(std::int32_t frame);
     Result frameDelay(std::int32_t frame, std::int32_t& milliseconds);
     Result frameLoop(std::int32_t& count);
+    Result makeFrames();
+    Result composeSelected();
 
     InputWindow window;
     PictureHeader header;

@@ -23,9 +23,20 @@ struct Fixture {
     iff::Bytes loads;             // HAM: one byte a pixel, 1 where its code loads a map entry
 };
 
+// An animation and every frame it shows, in order; `loads` as for HAM stills, a frame each.
+struct AnimFixture {
+    std::string name;
+    iff::Bytes file;
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<iff::Rgb>> frames;
+    std::vector<iff::Bytes> loads;
+};
+
 std::vector<Fixture> ilbmFixtures();
 std::vector<Fixture> planeFixtures();
 std::vector<Fixture> trueColourFixtures();
 std::vector<Fixture> linePaletteFixtures();
+std::vector<AnimFixture> animFixtures();
 
 } // namespace fixtures

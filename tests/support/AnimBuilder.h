@@ -82,6 +82,7 @@ constexpr std::uint32_t kXor = 0x02;
 constexpr std::uint32_t kOneInfoList = 0x04;
 constexpr std::uint32_t kRunLength = 0x08;
 constexpr std::uint32_t kVertical = 0x10;
+constexpr std::uint32_t kLongOffsets = 0x20;
 
 struct Anhd {
     std::uint8_t operation = kByteVertical;
@@ -390,14 +391,16 @@ struct InfoListLayout {
     bool oneList = false; // one offset list for every plane, its runs the union of their changes
     bool runLength = true;
     bool vertical = true;
+    bool longOffsets = false; // offsets and counts of 32 bits
 };
 
-// Op 4 and op 'l': slots 0-7 a plane's data, 8-15 its (u16 word offset, s16 count) list ending in
-// 0xFFFF, pointers counting words; a negative count repeats one item, a run steps a row down
-// (vertical) or an item right, never past its column or row.
+// Op 4 and op 'l': slots 0-7 a plane's data, 8-15 its list of (offset, count) pairs, the offset
+// counting items from the plane's start, ended by an offset of all ones; pointers count words. A
+// negative count repeats one item; a run steps a row down (vertical) or an item right, never past
+// its column or row.
 inline Bytes infoListDelta(const Planes& from, const Planes& to, const InfoListLayout& layout) {
     const int size = layout.longData ? 4 : 2;
-    const int rowWords = to.rowBytes() / 2;
+    const int field = layout.longOffsets ? 4 : 2;
     const int across = to.rowBytes() / size; // items a row
     const int lines = layout.vertical ? across : to.height;
     const int length = layout.vertical ? to.height : across;
@@ -448,14 +451,13 @@ inline Bytes infoListDelta(const Planes& from, const Planes& to, const InfoListL
                          value(p, line, k + n) == value(p, line, k + n + 1)))
                     ++n;
                 const auto [y, x] = place(line, k);
-                iff::append(offsets, iff::cat({iff::be16(unsigned(y * rowWords + x / 2)),
-                                               iff::be16(same >= 2 ? unsigned(std::uint16_t(-n))
-                                                                   : unsigned(n))}));
+                detail::putValue(offsets, std::uint32_t((y * to.rowBytes() + x) / size), field);
+                detail::putValue(offsets, same >= 2 ? std::uint32_t(-n) : std::uint32_t(n), field);
                 for (int i = 0; i < (same >= 2 ? 1 : n); ++i)
                     detail::putValue(lists[std::size_t(p)], value(p, line, k + i), size);
                 k += n;
             }
-        iff::append(offsets, iff::be16(0xFFFF));
+        detail::putValue(offsets, 0xFFFFFFFFu, field);
     }
     if (!layout.oneList)
         return detail::pointerTable(16, lists, 2);
@@ -470,11 +472,13 @@ inline Bytes infoListDelta(const Planes& from, const Planes& to, const InfoListL
     return out;
 }
 
-// Op 4 with its layout from ANHD `bits` (long data, XOR, one list, run-length, vertical).
+// Op 4 with its layout from ANHD `bits` (long data, XOR, one list, run-length, vertical, long
+// offsets).
 inline Bytes generalDelta(const Planes& from, const Planes& to, std::uint32_t bits) {
     return infoListDelta(from, to,
                          {(bits & kLongData) != 0, (bits & kXor) != 0, (bits & kOneInfoList) != 0,
-                          (bits & kRunLength) != 0, (bits & kVertical) != 0});
+                          (bits & kRunLength) != 0, (bits & kVertical) != 0,
+                          (bits & kLongOffsets) != 0});
 }
 
 // Op 'l': op 4's short, run-length, vertical routine (`horizontal`: FFmpeg's reading of bit 0).

@@ -28,7 +28,6 @@ void readDpan(const std::uint8_t* p, PaintAnimation& dpan) {
     dpan.fps = p[4];
 }
 
-
 } // namespace
 
 Result readFrameChunks(InputWindow& window, const FramePlace& frame, FrameChunks& chunks) {

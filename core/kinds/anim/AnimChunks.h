@@ -13,11 +13,11 @@
 struct AnimHeader {
     bool found = false;
     std::uint8_t operation = 0;
-    std::uint8_t mask = 0;                 // op 1: the planes present
-    std::uint16_t width = 0, height = 0;   // op 1: the rectangle
+    std::uint8_t mask = 0;               // op 1: the planes present
+    std::uint16_t width = 0, height = 0; // op 1: the rectangle
     std::int16_t x = 0, y = 0;
     std::uint32_t absTime = 0, relTime = 0; // jiffies (1/60 s)
-    std::uint8_t interleave = 0;           // frames back the delta applies to; 0 means 2
+    std::uint8_t interleave = 0;            // frames back the delta applies to; 0 means 2
     std::uint32_t bits = 0;
 };
 
@@ -32,8 +32,8 @@ struct PaintAnimation {
 struct FrameChunks {
     AnimHeader anhd;
     PaintAnimation dpan;
-    ChunkPlace delta; // DLTA
-    ChunkPlace body;  // BODY
+    ChunkPlace delta;                  // DLTA
+    ChunkPlace body;                   // BODY
     static constexpr int kMaxMaps = 2; // before and after the DLTA
     ChunkPlace maps[kMaxMaps];
     int mapCount = 0;

@@ -30,7 +30,8 @@ struct DeltaSpan {
 // Reads forward through a span; a read that does not fit answers false and takes nothing.
 class DeltaReader {
   public:
-    DeltaReader(DeltaSpan span, std::uint32_t at) : span_(span), at_(at <= span.size ? at : span.size) {}
+    DeltaReader(DeltaSpan span, std::uint32_t at)
+        : span_(span), at_(at <= span.size ? at : span.size) {}
     std::uint32_t left() const { return span_.size - at_; }
     bool u8(std::uint32_t& v) { return field(1, v); }
     bool u16(std::uint32_t& v) { return field(2, v); }

@@ -19,11 +19,15 @@ std::int32_t framesBack(const AnimHeader& anhd) {
     return anhd.interleave;
 }
 
+} // namespace
+
 bool composable(const PictureHeader& key) {
     const bool chunky = key.type == GroupType::Pbm;
     return (key.type == GroupType::Ilbm || chunky) && key.bitmap.compression <= 1 &&
            !key.tiles.described && !key.pixelGroup && (chunky || key.bitmap.planes <= 8);
 }
+
+namespace {
 
 Result grantSpan(InputWindow& window, const ChunkPlace& place, DeltaSpan& span) {
     span = {window.grant(place.offset, place.size), place.size};
@@ -45,6 +49,7 @@ Result FrameComposer::begin(const PictureHeader& key, std::int32_t slots) {
     if (slotBytes > kLargestSize || std::uint64_t(slotBytes) > SIZE_MAX / 4)
         return Result(IDP_ERR_BAD_DATA, "a frame of %d rows is too large", key.info.height);
     slots_ = slots;
+    first_ = 0;
     slotBytes_ = std::size_t(slotBytes);
     const std::size_t ringBytes = slotBytes_ * std::size_t(slots);
     if (ring_ == nullptr || ringBytes != ringBytes_) {
@@ -68,7 +73,7 @@ Result FrameComposer::begin(const PictureHeader& key, std::int32_t slots) {
 }
 
 FrameBitmap FrameComposer::slot(std::int32_t step) const {
-    const std::int32_t index = ((step % slots_) + slots_) % slots_;
+    const std::int32_t index = (((step + first_) % slots_) + slots_) % slots_;
     FrameBitmap frame;
     frame.bits = ring_.get() + std::size_t(index) * slotBytes_;
     frame.width = header_.info.width;
@@ -96,10 +101,17 @@ Result FrameComposer::readBody(InputWindow& window, const ChunkPlace& body,
 }
 
 Result FrameComposer::first(InputWindow& window, const FrameChunks& chunks) {
-    if (!chunks.body.found)
-        return Result(IDP_ERR_BAD_DATA, "the first frame has no body");
     const FrameBitmap target = slot(0);
-    QV_TRY(readBody(window, chunks.body, target));
+    if (chunks.body.found) {
+        QV_TRY(readBody(window, chunks.body, target));
+    } else { // a delta from a blank picture
+        AnimHeader anhd = chunks.anhd.found ? chunks.anhd : last_;
+        if (anhd.operation != 0)
+            last_ = anhd;
+        std::memset(target.bits, 0, slotBytes_);
+        if (anhd.operation != 0) // an ANHD of op 0 with no body leaves the picture blank
+            QV_TRY(applyDelta(window, chunks, anhd, target));
+    }
     for (std::int32_t s = 1; s < slots_; ++s)
         std::memcpy(slot(s).bits, target.bits, slotBytes_);
     shown_ = target;

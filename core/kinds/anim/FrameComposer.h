@@ -13,6 +13,10 @@
 #include "kinds/anim/AnimChunks.h"
 #include "kinds/anim/DeltaOps.h"
 
+// Whether the frames of the animation whose first frame `key` describes are composed: ILBM of
+// up to 8 planes and PBM, plain or ByteRun1. Others show their first frame as a still.
+bool composable(const PictureHeader& key);
+
 class FrameComposer {
   public:
     // Readies the ring for the animation whose first frame `key` describes, keeping the buffers
@@ -26,6 +30,9 @@ class FrameComposer {
     Result next(InputWindow& window, const FrameChunks& chunks, std::int32_t step, bool& wider);
 
     std::int32_t slots() const { return slots_; }
+    // The frame composed last is frame `steps` earlier as well (a loop's repeated frames): the
+    // buffers are renumbered so that the frames after that one follow from here.
+    void renumber(std::int32_t steps) { first_ = (first_ + steps) % slots_; }
     // The frame composed last and the picture as it shows: the first frame's description with
     // the palette now in effect.
     const FrameBitmap& shown() const { return shown_; }
@@ -46,8 +53,9 @@ class FrameComposer {
     std::size_t slotBytes_ = 0;
     std::size_t ringBytes_ = 0;
     std::int32_t slots_ = 2;
+    std::int32_t first_ = 0; // the buffer of step 0
     FrameBitmap shown_;
-    AnimHeader last_; // a frame without an ANHD repeats the one before
+    AnimHeader last_;    // a frame without an ANHD repeats the one before
     bool planar_ = true; // ILBM planes; PBM frames are chunky bytes, which deltas do not address
     std::uint8_t colours_[3 * 256] = {};
 };

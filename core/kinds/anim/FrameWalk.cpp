@@ -32,11 +32,14 @@ void FrameWalk::member(const std::uint8_t* type, Level* inside, FramePlace& plac
     const bool animated = inside != nullptr && inside->animated;
     if (animated && !isAnimationFrame(type))
         return;
-    if (!animated || inside->frames == 0)
-        ++members_;
+    if (animated && inside->frames == 0) {
+        inside->first = frames_;
+        inside->member = members_++;
+    }
     place.index = frames_++;
-    place.member = members_ - 1;
+    place.member = animated ? inside->member : members_++;
     place.step = animated ? inside->frames++ : 0;
+    place.first = animated ? inside->first : place.index;
     place.animated = animated;
     place.animation = animated ? inside->animation : 0;
     found = true;
@@ -45,15 +48,18 @@ void FrameWalk::member(const std::uint8_t* type, Level* inside, FramePlace& plac
 Result FrameWalk::next(InputWindow& window, FramePlace& place, bool& found) {
     found = false;
     for (;;) {
-        while (depth_ > 0 && (at_ >= levels_[depth_ - 1].end || levels_[depth_ - 1].end - at_ < 8))
+        // A member counts when it starts before its group's declared end, as the header walk
+        // takes it, and reaches to its own end.
+        while (depth_ > 0 && at_ >= levels_[depth_ - 1].end)
             --depth_;
         if (depth_ == 0 && started_)
             return kOk;
         Level* inside = depth_ > 0 ? &levels_[depth_ - 1] : nullptr;
-        const std::uint64_t limit = inside != nullptr ? inside->end : window.fileSize();
-        if (limit < at_ || limit - at_ < 12) {
+        if (!window.inFile(at_, 12)) {
             started_ = true;
-            at_ = limit;
+            if (inside == nullptr)
+                return kOk;
+            at_ = inside->end;
             continue;
         }
         const std::uint8_t* header = window.grant(at_, 12);
@@ -62,18 +68,17 @@ Result FrameWalk::next(InputWindow& window, FramePlace& place, bool& found) {
                           std::int32_t(at_));
         started_ = true;
         if (inside != nullptr && !isIdentifier(header)) {
-            at_ = limit;
+            at_ = inside->end;
             continue;
         }
         const std::uint32_t size = readBe32(header + 4);
         const std::uint64_t start = at_;
-        const std::uint64_t declared = start + 8 + std::uint64_t(size);
-        const std::uint64_t end = declared < limit ? declared : limit;
+        const std::uint64_t end = start + 8 + std::uint64_t(size);
         at_ = start + 8 + storedLength(size);
         const bool form = isId(header, "FORM") || isId(header, "FOR4");
         const bool list = isId(header, "LIST") || isId(header, "CAT ");
         if ((list || (form && isId(header + 8, "ANIM"))) && depth_ < kDepth) {
-            levels_[depth_++] = Level{end, !list, start, 0};
+            levels_[depth_++] = Level{end, !list, start, 0, 0, 0};
             at_ = start + 12;
             continue;
         }

@@ -72,6 +72,8 @@ void applyOffsetRunDelta(const FrameBitmap& frame, DeltaSpan delta, bool longIte
     const std::uint32_t width = longItems ? 4 : 2;
     const std::int32_t planes = frame.planes < 8 ? frame.planes : 8;
     const auto rowBytes = std::uint32_t(frame.rowBytes());
+    if (rowBytes == 0)
+        return; // a frame without columns
     for (std::int32_t p = 0; p < planes; ++p) {
         const std::uint32_t at = deltaPointer(delta, std::uint32_t(p), 4 * std::uint32_t(planes));
         if (at == 0)

@@ -68,8 +68,8 @@ std::int64_t signedField(std::uint32_t value, std::uint32_t width) {
 
 // One plane of op 4: each (offset, count) pair of the list writes count items from the data
 // list, or one item -count times, stepping a row down (or an item right) after each.
-void generalPlane(const FrameBitmap& frame, std::int32_t p, DeltaReader offsets,
-                  DeltaReader items, const GeneralDeltaForm& form) {
+void generalPlane(const FrameBitmap& frame, std::int32_t p, DeltaReader offsets, DeltaReader items,
+                  const GeneralDeltaForm& form) {
     const LinearPlane plane(frame, p);
     const std::uint32_t width = form.longItems ? 4 : 2;
     const std::uint32_t field = form.longOffsets ? 4 : 2;

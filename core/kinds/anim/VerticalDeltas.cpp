@@ -126,8 +126,7 @@ bool inlineColumn(Column& column, DeltaReader& in, const InlineFields& fields,
 std::uint32_t deltaPointer(DeltaSpan span, std::uint32_t slot, std::uint32_t tableBytes,
                            std::uint32_t scale) {
     std::uint32_t pointer = 0;
-    if (std::uint64_t(slot) * 4 + 4 > span.size ||
-        !DeltaReader(span, slot * 4).u32(pointer))
+    if (std::uint64_t(slot) * 4 + 4 > span.size || !DeltaReader(span, slot * 4).u32(pointer))
         return 0;
     const std::uint64_t place = std::uint64_t(pointer) * scale;
     if (pointer == 0 || place < tableBytes || place >= span.size)
