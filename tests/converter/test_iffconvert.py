@@ -676,7 +676,12 @@ class BatchTest(unittest.TestCase):
             write(os.path.join(self.work, names[-1]), big)
         process = subprocess.Popen(CONVERTER + names + ["-o", "interrupted"], cwd=self.work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        time.sleep(10 if UNDER_WINE else 2)
+        # Under way once its first file is written; the files take a few milliseconds each.
+        out = os.path.join(self.work, "interrupted")
+        for _ in range(1200):
+            if process.poll() is not None or (os.path.isdir(out) and os.listdir(out)):
+                break
+            time.sleep(0.1)
         self.assertIsNone(process.poll(), "the batch ended before the interrupt")
         process.send_signal(signal.SIGINT)
         _, stderr = process.communicate(timeout=120)
