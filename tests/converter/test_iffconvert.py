@@ -324,6 +324,20 @@ class ConverterTest(unittest.TestCase):
                 if p.rgb is not None:
                     self.assertIsNone(first_difference(png_pixels, p.rgb, p.width))
 
+    def test_every_compression_gives_the_same_pixels(self):
+        # The zlib header's second byte names the level: 1, 6 or 9.
+        levels = {"fast": 0x01, "default": 0x9C, "best": 0xDA}
+        for level in levels:
+            self.convert_all("compression_" + level, "--compression", level)
+        for p in self.pictures:
+            with self.subTest(p.name):
+                pngs = {level: os.path.join(self.work, "compression_" + level, p.name + ".png")
+                        for level in levels}
+                for level, png in pngs.items():
+                    idat = [d for kind, d in png_chunks(png) if kind == "IDAT"]
+                    self.assertEqual(idat[0][1], levels[level], level)
+                    self.assertEqual(magick_rgb(png), magick_rgb(pngs["default"]), level)
+
     def test_bmp_is_the_packed_bitmap_behind_a_file_header(self):
         self.convert_all("dib", "-f", "bmp")
         data = read(os.path.join(self.work, "dib", "indexed5.bmp"))
@@ -491,6 +505,7 @@ class ConverterTest(unittest.TestCase):
             ([], 2, "name a picture"),
             (["--bogus"], 2, "unknown option '--bogus'"),
             (["--feed", "0", "in/mono.iff", "x.png"], 2, "--feed needs"),
+            (["--compression", "tiny", "in/mono.iff", "x.png"], 2, "unknown compression 'tiny'"),
             (["in/mono.iff", "in/ham6.iff", "x.png"], 2, "need an output folder"),
             (["in/mono.iff", "x.gif"], 2, "cannot tell the format"),
             (["-f", "bmp", "in/mono.iff", "x"], 2, "cannot tell the format"),
@@ -675,7 +690,12 @@ class BatchTest(unittest.TestCase):
             write(os.path.join(self.work, names[-1]), big)
         process = subprocess.Popen(CONVERTER + names + ["-o", "interrupted"], cwd=self.work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        time.sleep(10 if UNDER_WINE else 2)
+        # Under way once its first file is written; the files take a few milliseconds each.
+        out = os.path.join(self.work, "interrupted")
+        for _ in range(1200):
+            if process.poll() is not None or (os.path.isdir(out) and os.listdir(out)):
+                break
+            time.sleep(0.1)
         self.assertIsNone(process.poll(), "the batch ended before the interrupt")
         process.send_signal(signal.SIGINT)
         _, stderr = process.communicate(timeout=120)
