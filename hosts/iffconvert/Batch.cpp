@@ -74,8 +74,8 @@ std::string formatName(Format format) { return format == Format::Bmp ? "BMP" : "
 bool namedFile(const Options& options, Plan& plan) {
     const Format named = formatOfName(options.output);
     if (named == Format::FromName) {
-        plan.usageError = "cannot tell the format from the name " + options.output +
-                          ": end it in .png or .bmp";
+        plan.usageError =
+            "cannot tell the format from the name " + options.output + ": end it in .png or .bmp";
         return false;
     }
     if (options.format != Format::FromName && options.format != named) {

@@ -21,8 +21,8 @@ struct Job {
 };
 
 struct Plan {
-    Status status = kAllDone;   // kAllDone when the jobs are to be run
-    std::string usageError;     // with kUsage: what is wrong with the command line
+    Status status = kAllDone;          // kAllDone when the jobs are to be run
+    std::string usageError;            // with kUsage: what is wrong with the command line
     std::vector<std::string> problems; // lines to report, each "name: what is wrong"
     Format format = Format::Png;
     std::string folder; // the output folder; empty when one file is named

@@ -23,11 +23,19 @@ namespace {
 
 Converted failure(std::string message) { return {Fate::Failed, std::move(message)}; }
 
-// The page decoded, whole or row by row; pictures with alpha row by row, as only that way
-// gives their alpha. Either stops at an interrupt.
-host::Outcome decode(const host::OpenedPicture& picture, const host::Facts& facts, host::Page& page,
-                     Batch& batch, std::size_t slot) {
-    const bool rows = batch.options.rows || picture.alphaKind() != IDP_ALPHA_NONE;
+// Whether the file written shows the plug-in's alpha: a PNG does, unless the lasso takes its
+// place.
+bool showsAlpha(const host::OpenedPicture& picture, const host::IffSummary& summary,
+                const Batch& batch) {
+    return batch.format == Format::Png && picture.alphaKind() != IDP_ALPHA_NONE &&
+           !(host::lassoMasking(summary) && host::transparentIndex(summary));
+}
+
+// The page decoded, whole or row by row; with alpha row by row, as only that way gives it.
+// Either stops at an interrupt.
+host::Outcome decode(const host::OpenedPicture& picture, const host::Facts& facts, bool alpha,
+                     host::Page& page, Batch& batch, std::size_t slot) {
+    const bool rows = batch.options.rows || alpha;
     const std::int32_t height = facts.height > 0 ? facts.height : 1;
     if (rows)
         return picture.decodeRows(
@@ -36,7 +44,7 @@ host::Outcome decode(const host::OpenedPicture& picture, const host::Facts& fact
                 batch.bar.advance(slot, double(done) / height);
                 return !host::interrupted();
             },
-            true);
+            alpha);
     return picture.decodePage(page, [&](std::int32_t done, std::int32_t total) {
         batch.bar.advance(slot, double(done - 1) / (total > 0 ? total : 1));
         return !host::interrupted();
@@ -160,7 +168,7 @@ struct Opened {
         outcome.code = picture.selectFrame(frame);
         if (outcome.code != IDP_OK)
             return outcome;
-        return decode(picture, facts, page, batch, slot);
+        return decode(picture, facts, showsAlpha(picture, summary, batch), page, batch, slot);
     }
 };
 
@@ -277,10 +285,11 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
         damage += "; the " + std::to_string(page.rowsDecoded) + " rows before it are written";
     }
     std::vector<std::uint8_t> encoded;
-    if (problem = encode(page, summary, batch, encoded); !problem.empty())
-        return failure(problem);
+    problem = encode(page, summary, batch, encoded);
     if (host::interrupted())
         return {Fate::Interrupted, {}};
+    if (!problem.empty())
+        return failure(problem);
     Converted written = write(job, encoded, batch);
     if (written.fate == Fate::Written)
         written.message = damage;

@@ -1,7 +1,6 @@
 #include "iffconvert/CreationTime.h"
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -118,14 +117,18 @@ int weekdayOf(const DateTime& t) {
     return int((days + 3) % 7);
 }
 
+// `value`, which is not negative, in at least `digits` decimal digits.
+std::string padded(int value, std::size_t digits) {
+    const std::string text = std::to_string(value);
+    return std::string(digits > text.size() ? digits - text.size() : 0, '0') + text;
+}
+
 std::string rfc1123(const DateTime& t) {
     const int zone = t.zoneMinutes < 0 ? -t.zoneMinutes : t.zoneMinutes;
-    char text[48];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d",
-                  kDays[std::size_t(weekdayOf(t))].data(), t.day,
-                  kMonths[std::size_t(t.month - 1)].data(), t.year, t.hour, t.minute, t.second,
-                  t.zoneMinutes < 0 ? '-' : '+', zone / 60, zone % 60);
-    return text;
+    return std::string(kDays[std::size_t(weekdayOf(t))]) + ", " + padded(t.day, 2) + " " +
+           std::string(kMonths[std::size_t(t.month - 1)]) + " " + padded(t.year, 4) + " " +
+           padded(t.hour, 2) + ":" + padded(t.minute, 2) + ":" + padded(t.second, 2) + " " +
+           (t.zoneMinutes < 0 ? '-' : '+') + padded(zone / 60, 2) + padded(zone % 60, 2);
 }
 
 } // namespace

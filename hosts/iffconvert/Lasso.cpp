@@ -180,9 +180,10 @@ std::optional<Lassoed> withLasso(const host::Page& page, std::uint32_t transpare
     }
     std::uint32_t bits = page.bitCount();
     std::uint32_t spare = spareIndex(page, transparent, 1u << bits);
+    // A full palette at 1 or 4 bits a pixel makes room at the next depth a DIB has.
     if (spare == 1u << bits && bits < 8) {
-        bits = 8;
-        spare = spareIndex(page, transparent, 256);
+        bits = bits == 1 ? 4 : 8;
+        spare = spareIndex(page, transparent, 1u << bits);
     }
     if (spare == 256 || !host::Page::checkGeometry(page.width(), page.height(), bits,
                                                    std::max(page.colours(), spare + 1))

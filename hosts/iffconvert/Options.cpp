@@ -119,7 +119,9 @@ constexpr OptionSpec kOptions[] = {
          return o.format == Format::FromName ? "unknown format '" + v + "': use png or bmp"
                                              : std::string();
      },
-     "png or bmp; by default the output file's extension decides"},
+     "png or bmp for the files written into FOLDER (PNG by default); a\n"
+     "named OUT says its format by its extension, which --format must\n"
+     "agree with"},
     {0, "compression", "C", "default",
      [](Options& o, const std::string&, const std::string& v) {
          return compressionOf(lower(v), o.compression)
@@ -234,7 +236,7 @@ constexpr OptionSpec kOptions[] = {
      "show the versions of iffconvert and the plug-in and exit"},
 };
 
-// Where the help column starts.
+// Where the help column starts; every spelling fits before it.
 constexpr std::size_t kHelpColumn = 23;
 
 const OptionSpec* byName(const std::string& name) {
@@ -254,14 +256,12 @@ const OptionSpec* byLetter(char letter) {
 // One entry of the help: the spelling, padded, and each line of its help in the column.
 std::string helpEntry(const std::string& spelling, const std::string& help) {
     std::string out;
-    std::size_t from = 0;
-    for (bool first = true; from <= help.size(); first = false) {
+    std::string left = spelling;
+    for (std::size_t from = 0; from <= help.size();) {
         const std::size_t end = std::min(help.find('\n', from), help.size());
-        std::string left = first ? spelling : "";
-        if (first && left.size() + 2 > kHelpColumn)
-            left += "\n", out += left, left.clear();
         left.resize(kHelpColumn, ' ');
         out += left + help.substr(from, end - from) + "\n";
+        left.clear();
         from = end + 1;
     }
     return out;

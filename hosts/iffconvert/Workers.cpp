@@ -55,7 +55,8 @@ std::string summary(const Tally& t, const std::string& folder) {
     const std::string into = folder.empty() ? "" : " into " + folder;
     if (t.converted == t.pictures)
         return "converted all " + std::to_string(t.pictures) + " pictures" + into;
-    std::string line = "converted " + std::to_string(t.converted) + " of " + std::to_string(t.pictures) + " pictures" + into;
+    std::string line = "converted " + std::to_string(t.converted) + " of " +
+                       std::to_string(t.pictures) + " pictures" + into;
     if (t.skipped != 0)
         line += "; " + std::to_string(t.skipped) + " skipped";
     if (t.failed != 0)
@@ -78,8 +79,8 @@ std::string interruption(const Tally& t, const Plan& plan) {
 
 Status convertAll(const host::LoadedPlugIn& plugIn, const Plan& plan, const Options& options) {
     const std::vector<Job>& jobs = plan.jobs;
-    const std::size_t threads = std::max<std::size_t>(
-        1, std::min<std::size_t>(options.threads, jobs.size()));
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(options.threads, jobs.size()));
     ProgressBar bar(!options.quiet && host::isTerminal(stderr), jobs.size(), threads);
     for (const std::string& problem : plan.problems)
         bar.say("iffconvert: " + problem + "\n");
@@ -101,8 +102,7 @@ Status convertAll(const host::LoadedPlugIn& plugIn, const Plan& plan, const Opti
     for (std::thread& worker : workers)
         worker.join();
     bar.clear();
-    const Tally tally{jobs.size(), counts.converted, counts.written, counts.skipped,
-                      counts.failed};
+    const Tally tally{jobs.size(), counts.converted, counts.written, counts.skipped, counts.failed};
     if (host::interrupted()) {
         std::fprintf(stderr, "iffconvert: %s\n", interruption(tally, plan).c_str());
         return kInterrupted;

@@ -1,26 +1,17 @@
-#!/usr/bin/env python3
 """iffconvert's moving pictures, natively or under Wine: ANIMs written here (by a writer of this
 file's own: op-5 deltas of whole columns) become animated PNG files whose frames and delays
 FFmpeg's APNG demuxer and Pillow read back, or a file a frame, or one frame; a still picture's
 colour ranges become an animated PNG of its cycling; --info and --json tell the frames, delays,
 operations, loop and colour ranges."""
 
-import argparse
 import json
 import os
-import shutil
 import struct
 import subprocess
-import sys
-import unittest
 
 from PIL import Image
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_iffconvert as base  # noqa: E402  the IFF writer, running and reading
-
-chunk, group, bmhd, plane_rows, run, text = (base.chunk, base.group, base.bmhd, base.plane_rows,
-                                             base.run, base.text)
+from common import *  # noqa: F401,F403
 
 WIDTH, HEIGHT, PLANES = 24, 6, 2
 PALETTE = [(0, 0, 0), (250, 0, 0), (0, 200, 0), (0, 0, 240)]
@@ -119,20 +110,14 @@ def pillow_frames(path):
 
 
 def png_types(path):
-    return [kind for kind, _ in base.png_chunks(path)]
+    return [kind for kind, _ in png_chunks(path)]
 
 
-class AnimationTest(unittest.TestCase):
-    work = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.work = os.path.join(base.ARGS.work, "animation")
-        shutil.rmtree(cls.work, ignore_errors=True)
-        os.makedirs(cls.work)
+class AnimationTest(WorkTest):
+    work_name = "animation"
 
     def convert(self, name, data, *options, status=0, out=None):
-        base.write(os.path.join(self.work, name + ".iff"), data)
+        write(os.path.join(self.work, name + ".iff"), data)
         result = run(list(options) + [name + ".iff", out or name + ".png"], self.work)
         self.assertEqual(result.returncode, status, text(result.stderr))
         return os.path.join(self.work, out or name + ".png"), text(result.stderr)
@@ -149,12 +134,12 @@ class AnimationTest(unittest.TestCase):
         self.assertEqual(pixels, [rgb(v) for v in shown])
         # Indexed throughout, as every frame keeps the first one's palette; a reader that knows
         # no APNG shows the first frame.
-        self.assertEqual(base.png_header(png)[1], 3)
+        self.assertEqual(png_header(png)[1], 3)
         types = png_types(png)
         self.assertLess(types.index("acTL"), types.index("IDAT"))
         self.assertEqual((types.count("fcTL"), types.count("IDAT") > 0, "fdAT" in types),
                          (4, True, True))
-        self.assertEqual(base.magick_rgb(png + "[0]"), rgb(shown[0]))
+        self.assertEqual(magick_rgb(png + "[0]"), rgb(shown[0]))
 
     def test_delays_follow_each_frames_anhd(self):
         # The wait before frame k+1 is how long frame k stays; the last keeps its own.
@@ -168,7 +153,7 @@ class AnimationTest(unittest.TestCase):
         frames = [frame_values(k) for k in range(3)]
         changed = [(9, 9, 9), (100, 50, 0), (0, 50, 100), (200, 200, 200)]
         png, _ = self.convert("recoloured", animation(frames, [6] * 3, [None, None, changed]))
-        self.assertEqual(base.png_header(png)[:2], (8, 2))
+        self.assertEqual(png_header(png)[:2], (8, 2))
         self.assertEqual(pillow_frames(png)[3],
                          [rgb(frames[0]), rgb(frames[1]), rgb(frames[2], changed)])
 
@@ -181,14 +166,14 @@ class AnimationTest(unittest.TestCase):
         for k, name in enumerate(names):
             path = os.path.join(self.work, name)
             self.assertNotIn("acTL", png_types(path), name)
-            self.assertEqual(base.magick_rgb(path), rgb(every[k]), name)
+            self.assertEqual(magick_rgb(path), rgb(every[k]), name)
 
         third, _ = self.convert("third", data, "--frame", "3")
         self.assertNotIn("acTL", png_types(third))
-        self.assertEqual(base.magick_rgb(third), rgb(shown[2]))
+        self.assertEqual(magick_rgb(third), rgb(shown[2]))
         first, _ = self.convert("first", data, "--first-frame")
         self.assertNotIn("acTL", png_types(first))
-        self.assertEqual(base.magick_rgb(first), rgb(shown[0]))
+        self.assertEqual(magick_rgb(first), rgb(shown[0]))
 
         missing, message = self.convert("missing", data, "--frame", "9", status=1)
         self.assertFalse(os.path.exists(missing))
@@ -214,17 +199,17 @@ class AnimationTest(unittest.TestCase):
         self.assertEqual(pixels[1], rgb(values, stepped))
         self.assertEqual(pixels[3], pixels[0])
 
-        plain = base.small_ilbm(values, WIDTH, PLANES, PALETTE)
+        plain = small_ilbm(values, WIDTH, PLANES, PALETTE)
         missing, message = self.convert("plain", plain, "--cycle", "1", status=1)
         self.assertFalse(os.path.exists(missing))
         self.assertIn("it has no colour ranges that cycle", message)
 
     def test_info_and_json_tell_frames_delays_operations_loop_and_ranges(self):
         data, _ = looping()
-        base.write(os.path.join(self.work, "told.iff"), data)
+        write(os.path.join(self.work, "told.iff"), data)
         ranged = animation([frame_values(k) for k in range(3)], [0, 3, 12],
                            first_chunks=[crng(8192, 1, 1, 3), crng(36, 1, 0, 2)])
-        base.write(os.path.join(self.work, "ranged.iff"), ranged)
+        write(os.path.join(self.work, "ranged.iff"), ranged)
         result = run(["--json", "told.iff", "ranged.iff"], self.work)
         self.assertEqual(result.returncode, 0, text(result.stderr))
         told, ranges = json.loads(text(result.stdout))
@@ -245,18 +230,3 @@ class AnimationTest(unittest.TestCase):
         self.assertIn("delays       100 ms each", lines)
         self.assertIn("operations   0 (BODY), 5 (byte vertical delta)", lines)
 
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--converter", required=True)
-    parser.add_argument("--wine", action="store_true", help="run the converter under Wine")
-    parser.add_argument("--work", required=True)
-    base.ARGS, rest = parser.parse_known_args()
-    os.makedirs(base.ARGS.work, exist_ok=True)
-    base.UNDER_WINE = base.ARGS.wine
-    base.CONVERTER[:] = (["wine"] if base.ARGS.wine else []) + [os.path.abspath(base.ARGS.converter)]
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
-if __name__ == "__main__":
-    main()

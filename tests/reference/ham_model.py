@@ -1,43 +1,22 @@
 """HAM worked out from an ILBM file's own planes, the hand-worked reference for pictures ppmtoilbm
 writes in HAM and for HAM fixtures whose other decoders read HAM otherwise."""
 
+import os
 import struct
+import sys
 
-from images import Mismatch
-
-
-def iff_chunks(data):
-    if data[:4] != b"FORM":
-        raise Mismatch("not a FORM")
-    chunks = {"type": data[8:12]}
-    pos = 12
-    while pos + 8 <= len(data):
-        size = struct.unpack_from(">I", data, pos + 4)[0]
-        chunks.setdefault(data[pos:pos + 4], data[pos + 8:pos + 8 + size])
-        pos += 8 + size + (size & 1)
-    return chunks
-
-
-def expand_byterun1(body, pos, length):
-    out = bytearray()
-    while len(out) < length:
-        n = body[pos]
-        pos += 1
-        if n < 128:
-            out += body[pos:pos + n + 1]
-            pos += n + 1
-        elif n > 128:
-            out += bytes([body[pos]]) * (257 - n)
-            pos += 1
-    if len(out) != length:
-        raise Mismatch("ByteRun1 row of %d bytes expands to %d" % (length, len(out)))
-    return out, pos
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from images import Mismatch  # noqa: E402
+from iffwriter import expand_byterun1, form_chunks  # noqa: E402
 
 
 def ham_model(data):
     """HAM decoded from the file's planes: black at each row start, code 0 the colour-map entry
     (black past the map), 1 blue, 2 red, 3 green = value << (8 - D)."""
-    chunks = iff_chunks(data)
+    try:
+        chunks = form_chunks(data)
+    except ValueError as e:
+        raise Mismatch(str(e))
     width, height, _, _, planes, masking, compression = struct.unpack_from(">HHhhBBB",
                                                                            chunks[b"BMHD"])
     if chunks["type"] != b"ILBM" or planes not in (6, 8):
@@ -50,7 +29,10 @@ def ham_model(data):
     out = bytearray()
     for _ in range(height):
         if compression == 1:
-            row, pos = expand_byterun1(body, pos, stored)
+            try:
+                row, pos = expand_byterun1(body, pos, stored)
+            except ValueError as e:
+                raise Mismatch(str(e))
         else:
             row, pos = body[pos:pos + stored], pos + stored
         colour = [0, 0, 0]

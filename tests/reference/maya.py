@@ -12,7 +12,10 @@ oiiotool swaps the alpha planes of the 16-bit run-length files it writes)."""
 import os
 import random
 import struct
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from iffwriter import maya_chunk, maya_group, maya_packets as packets  # noqa: E402
 from pictures import Picture
 from images import write_png
 from references import as_rgb, oiiotool
@@ -47,34 +50,6 @@ def samples(width, height, channels, bits, rng):
 
 
 # --- a writer of Maya files with any tiling -------------------------------------------------
-
-def maya_chunk(kind, data):
-    return kind + struct.pack(">I", len(data)) + data + b"\0" * (-len(data) % 4)
-
-
-def maya_group(kind, chunks):
-    content = kind + b"".join(chunks)
-    return b"FOR4" + struct.pack(">I", len(content)) + content
-
-
-def packets(plane):
-    out, i = bytearray(), 0
-    while i < len(plane):
-        same = 1
-        while i + same < len(plane) and same < 128 and plane[i + same] == plane[i]:
-            same += 1
-        if same > 1:
-            out += bytes([0x80 | (same - 1), plane[i]])
-            i += same
-            continue
-        start = i
-        i += 1
-        while i < len(plane) and i - start < 128 and not (
-                i + 1 < len(plane) and plane[i] == plane[i + 1]):
-            i += 1
-        out += bytes([i - start - 1]) + plane[start:i]
-    return bytes(out)
-
 
 def own_maya_file(width, height, channels, bits, pixels, tile_w, tile_h, order, rle, z, rng):
     """Tiles bottom-up in file rows, channels stored in reverse order (A B G R); with `z` a

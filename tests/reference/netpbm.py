@@ -6,7 +6,10 @@ import os
 import random
 import struct
 import subprocess
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from iffwriter import chunk  # noqa: E402
 from images import write_ppm
 from pictures import Picture
 
@@ -137,10 +140,6 @@ def ppmtoilbm_picture(case, family, folder, seed):
         subprocess.run(["ppmtoilbm", "-quiet"] + options + [picture.source], stdout=f,
                        check=True)
     return picture
-
-
-def chunk(name, data):
-    return name + struct.pack(">I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
 
 
 def in_cat(form):

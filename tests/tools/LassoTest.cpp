@@ -25,8 +25,8 @@ host::Page pageOf(std::int32_t width, std::int32_t height, std::uint32_t bits,
 }
 
 // Whether each pixel is transparent, by a queue from every border pixel of the colour.
-std::vector<bool> referenceFill(const std::vector<std::uint32_t>& v, std::int32_t w,
-                                std::int32_t h, std::uint32_t colour) {
+std::vector<bool> referenceFill(const std::vector<std::uint32_t>& v, std::int32_t w, std::int32_t h,
+                                std::uint32_t colour) {
     std::vector<bool> reached(v.size());
     std::deque<std::int32_t> queue;
     const auto reach = [&](std::int32_t x, std::int32_t y) {
@@ -95,8 +95,8 @@ TEST(Lasso, ReachesWhatAFillFromTheBorderReachesAndKeepsEveryColour) {
         double density; // of the transparent colour
         std::uint32_t bits, colours;
     } cases[] = {
-        {5, 3, 0.0, 4, 5},      // only the pocket below
-        {97, 61, 0.55, 8, 16},  // around the percolation threshold: long winding runs
+        {5, 3, 0.0, 4, 5},     // only the pocket below
+        {97, 61, 0.55, 8, 16}, // around the percolation threshold: long winding runs
         {1500, 400, 0.6, 8, 200},
         {640, 480, 0.62, 4, 16}, // a full 16-colour palette: widened to 8 bits
         {333, 257, 0.58, 8, 256},
@@ -123,16 +123,17 @@ TEST(Lasso, ReachesWhatAFillFromTheBorderReachesAndKeepsEveryColour) {
 }
 
 TEST(Lasso, TakesTheFormThePaletteLeavesRoomFor) {
-    // A ring of colour 1 around colour 3, which is enclosed; colour 3 also on the border.
-    const std::vector<std::uint32_t> ring = {3, 1, 1, 1, 3, //
-                                             3, 1, 3, 1, 3, //
-                                             3, 1, 1, 1, 3};
+    // A ring of colour 0 around colour 1, which is enclosed; colour 1 also on the border.
+    const std::vector<std::uint32_t> ring = {1, 0, 0, 0, 1, //
+                                             1, 0, 1, 0, 1, //
+                                             1, 0, 0, 0, 1};
     const struct {
         std::uint32_t bits, colours;
         bool fillEveryIndex; // every index of the depth in use, so that none is spare
         std::uint32_t bitsAfter;
         bool alpha;
     } cases[] = {
+        {1, 2, true, 4, false},
         {4, 4, false, 4, false},
         {4, 16, true, 8, false},
         {8, 256, true, 8, true},
@@ -147,12 +148,12 @@ TEST(Lasso, TakesTheFormThePaletteLeavesRoomFor) {
                 v.push_back(std::uint32_t(x - 5));
         }
         const host::Page page = pageOf(width, 3, c.bits, c.colours, v);
-        const std::optional<convert::Lassoed> l = convert::withLasso(page, 3);
+        const std::optional<convert::Lassoed> l = convert::withLasso(page, 1);
         ASSERT_TRUE(l);
         EXPECT_EQ(l->page.bitCount(), c.bitsAfter);
         EXPECT_EQ(l->page.hasAlpha(), c.alpha);
         EXPECT_EQ(l->transparent.has_value(), !c.alpha);
-        EXPECT_EQ(shown(*l), referenceFill(v, width, 3, 3));
+        EXPECT_EQ(shown(*l), referenceFill(v, width, 3, 1));
         EXPECT_EQ(colours(l->page), colours(page));
     }
 }

@@ -106,16 +106,15 @@ TEST(Plan, NoOutputIsAPictureTheCommandReads) {
     t.write("pics/spock.png", kPng); // a PNG among the pictures, as a wildcard gives it
     t.write("pics/spock.iff", kIff);
     t.write("pics/misnamed.png", kIff);
-    const convert::Plan p =
-        planOf(t, {"pics/tos.iff", "pics/spock.png", "pics/misnamed.png"}, "", Format::FromName,
-               "pics");
+    const convert::Plan p = planOf(t, {"pics/tos.iff", "pics/spock.png", "pics/misnamed.png"}, "",
+                                   Format::FromName, "pics");
     ASSERT_EQ(p.jobs.size(), 3u);
     EXPECT_EQ(p.jobs[0].refusal, "");
     EXPECT_NE(p.jobs[1].refusal.find("is the picture itself"), std::string::npos);
     EXPECT_NE(p.jobs[2].refusal.find("is the picture itself"), std::string::npos);
 
-    const convert::Plan read = planOf(t, {"pics/spock.iff", "pics/spock.png"}, "",
-                                      Format::FromName, "pics");
+    const convert::Plan read =
+        planOf(t, {"pics/spock.iff", "pics/spock.png"}, "", Format::FromName, "pics");
     ASSERT_EQ(read.jobs.size(), 2u);
     EXPECT_NE(read.jobs[0].refusal.find("is a picture this command reads"), std::string::npos)
         << read.jobs[0].refusal;
@@ -153,8 +152,8 @@ TEST(Plan, FoldersAreWalkedOnceWithoutFollowingLinks) {
     std::vector<std::string> outputs;
     for (const convert::Job& job : p.jobs)
         outputs.push_back(job.output.substr(t.path().size() + 1));
-    EXPECT_EQ(outputs, (std::vector<std::string>{"out/linked.png", "out/one.png",
-                                                 "out/sub/two.png"}));
+    EXPECT_EQ(outputs,
+              (std::vector<std::string>{"out/linked.png", "out/one.png", "out/sub/two.png"}));
 }
 
 TEST(Plan, AFolderThatCannotBeWrittenIsOneProblemBeforeAnyJob) {

@@ -3,9 +3,10 @@
 
 #include <stdlib.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace tooltest {
 class TempFolder {
   public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "iffconvert.XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "iffconvert.XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {
