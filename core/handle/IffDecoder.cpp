@@ -8,7 +8,32 @@
 #include "iff/HeaderWalk.h"
 #include "kinds/anim/FrameRows.h"
 
+namespace {
+
+// Marks the handle busy for the length of one call; `entered` is false for a call made from
+// inside another.
+class CallGuard {
+  public:
+    explicit CallGuard(bool& busy) : busy_(busy), entered_(!busy) { busy_ = true; }
+    ~CallGuard() {
+        if (entered_)
+            busy_ = false;
+    }
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    bool& busy_;
+    bool entered_;
+};
+
+} // namespace
+
 IdpResult IffDecoder::GetImageInfo(ImageInfo* info) {
+    const CallGuard call(inCall);
+    if (!call.entered())
+        return IDP_ERR_FAIL;
     if (!headerRead) {
         header = PictureHeader{};
         const IdpResult walked = walkHeader(window, header, walkTable());
@@ -27,6 +52,8 @@ IdpResult IffDecoder::GetImageInfo(ImageInfo* info) {
 }
 
 IdpResult IffDecoder::GetPageInfo(std::int32_t page, PageInfo* info) {
+    if (inCall)
+        return IDP_ERR_FAIL;
     if (page != 0)
         return IDP_ERR_NO_PAGE;
     std::memcpy(info, &header.info, sizeof header.info);
@@ -72,6 +99,9 @@ IdpResult IffDecoder::prepareDecode() {
 }
 
 IdpResult IffDecoder::PageDecode(const DecodeParams* params, PageBitmap* bitmap) {
+    const CallGuard call(inCall);
+    if (!call.entered())
+        return IDP_ERR_FAIL;
     const IdpResult prepared = prepareDecode();
     if (prepared != IDP_OK)
         return prepared;
@@ -79,6 +109,9 @@ IdpResult IffDecoder::PageDecode(const DecodeParams* params, PageBitmap* bitmap)
 }
 
 IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
+    const CallGuard call(inCall);
+    if (!call.entered())
+        return IDP_ERR_FAIL;
     const IdpResult prepared = prepareDecode();
     if (prepared != IDP_OK)
         return prepared;
@@ -94,6 +127,9 @@ IdpResult IffDecoder::PageDecodeStart(std::uintptr_t, DecodeStartInfo* info) {
 }
 
 IdpResult IffDecoder::PageDecodeStep(RowBand* band) {
+    const CallGuard call(inCall);
+    if (!call.entered())
+        return IDP_ERR_FAIL;
     // Without a started decode there are no buffers; after the last row there is no stored row.
     if (!stepsReady || nextRow >= plan.output.height) {
         rowStepped = false;
@@ -106,7 +142,7 @@ IdpResult IffDecoder::PageDecodeStep(RowBand* band) {
     return stepFailure;
 }
 
-IdpResult IffDecoder::PageDecodeStop() { return IDP_OK; }
+IdpResult IffDecoder::PageDecodeStop() { return inCall ? IDP_ERR_FAIL : IDP_OK; }
 
 std::int32_t IffDecoder::alphaKind() const {
     if (!headerRead)
@@ -116,6 +152,9 @@ std::int32_t IffDecoder::alphaKind() const {
 }
 
 IdpResult IffDecoder::rowAlpha(std::uint8_t* alpha, std::int32_t room) {
+    const CallGuard call(inCall);
+    if (!call.entered())
+        return IDP_ERR_FAIL;
     // A decode under way answers from its own plan: the same as the description's.
     if ((stepsReady ? plan.alphaKind : alphaKind()) == IDP_ALPHA_NONE)
         return IDP_ERR_UNSUPPORTED;

@@ -65,4 +65,7 @@ class IffDecoder final : public ImageDecoder {
     // the band or the row source, which stopped inside the row.
     IdpResult stepFailure = IDP_OK;
     bool rowStepped = false; // the decode's last step gave a row, whose alpha can be had
+    // A call is under way: a call made into the handle meanwhile, from the host's progress or
+    // read callback, is refused with IDP_ERR_FAIL and changes nothing.
+    bool inCall = false;
 };

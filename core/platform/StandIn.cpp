@@ -1,29 +1,45 @@
 #include "platform/StandIn.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-GlobalMemoryBooks& books() {
-    static GlobalMemoryBooks kept;
+// The books as the threads of a host update them.
+struct SharedBooks {
+    std::atomic<std::uint32_t> attempts{0};
+    std::atomic<std::uint32_t> held{0};
+    std::atomic<SIZE_T> largest{0};
+};
+
+SharedBooks& books() {
+    static SharedBooks kept;
     return kept;
 }
 
-bool& locksFail() {
-    static bool fail = false;
+std::atomic<bool>& locksFail() {
+    static std::atomic<bool> fail{false};
     return fail;
+}
+
+void noteLargest(std::atomic<SIZE_T>& largest, SIZE_T bytes) {
+    SIZE_T seen = largest.load();
+    while (bytes > seen && !largest.compare_exchange_weak(seen, bytes)) {
+    }
 }
 
 } // namespace
 
-const GlobalMemoryBooks& globalMemoryBooks() { return books(); }
+GlobalMemoryBooks globalMemoryBooks() {
+    const SharedBooks& kept = books();
+    return {kept.attempts.load(), kept.held.load(), kept.largest.load()};
+}
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    GlobalMemoryBooks& kept = books();
+    SharedBooks& kept = books();
     ++kept.attempts;
-    if (bytes > kept.largest)
-        kept.largest = bytes;
+    noteLargest(kept.largest, bytes);
     if (bytes == 0)
         bytes = 1;
     void* block = (flags & GMEM_ZEROINIT) != 0 ? std::calloc(1, bytes) : std::malloc(bytes);

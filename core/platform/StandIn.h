@@ -21,13 +21,14 @@ int GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 LPSTR lstrcpyA(LPSTR to, LPCSTR from);
 // What the stand-in's global memory has been asked for, kept as Windows keeps its own heap's
-// books, so that tests can count allocation attempts and the blocks still held.
+// books, so that tests can count allocation attempts and the blocks still held. The books are
+// kept safe for threads that decode at once; this is a copy of them as they stand.
 struct GlobalMemoryBooks {
     std::uint32_t attempts = 0; // GlobalAlloc calls, whether or not they got memory
     std::uint32_t held = 0;     // blocks allocated and not yet freed
     SIZE_T largest = 0;         // the largest size asked for
 };
-const GlobalMemoryBooks& globalMemoryBooks();
+GlobalMemoryBooks globalMemoryBooks();
 // Makes GlobalLock answer null, as Windows does for a discarded block, until called with false.
 void failGlobalLocks(bool fail);
 

@@ -79,6 +79,9 @@ IdpResult IDP_STDCALL IDP_OpenImage(const StreamSource* source, ImageHandle* han
 }
 
 IdpResult IDP_STDCALL IDP_CloseImage(ImageHandle handle) {
+    // Not from inside a call into the same handle, whose decode would go on in freed memory.
+    if (handle != nullptr && static_cast<IffDecoder*>(handle)->inCall)
+        return IDP_ERR_FAIL;
     delete handle;
     return IDP_OK;
 }
@@ -124,7 +127,7 @@ IdpResult IDP_STDCALL IDP_PageDecodeStop(ImageHandle handle) {
 } // extern "C"
 
 IdpResult IDP_STDCALL IDP_GetAlphaKind(ImageHandle handle, std::int32_t* kind) {
-    if (handle == nullptr || kind == nullptr)
+    if (handle == nullptr || kind == nullptr || static_cast<IffDecoder*>(handle)->inCall)
         return IDP_ERR_FAIL;
     *kind = static_cast<IffDecoder*>(handle)->alphaKind();
     return IDP_OK;

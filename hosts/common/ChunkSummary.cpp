@@ -1,4 +1,5 @@
 #include "common/ChunkSummary.h"
+#include "common/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,24 +63,6 @@ std::string looksLike(const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
-bool validUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t extra = c < 0x80         ? 0
-                                  : (c >> 5) == 6  ? 1
-                                  : (c >> 4) == 14 ? 2
-                                  : (c >> 3) == 30 ? 3
-                                                   : 9;
-        if (extra == 9 || (extra == 1 && c < 0xC2) || text.size() - i <= extra)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Text as a person reads it: up to the first NUL, without trailing spaces and line ends, from
 // UTF-8 when it is valid UTF-8 and from Latin-1 (the Amiga's characters) when it is not.
 std::string chunkText(const std::uint8_t* p, std::uint64_t size) {
@@ -107,9 +90,15 @@ void joinText(std::string& to, const std::string& text) {
         to += (to.empty() ? "" : "\n") + text;
 }
 
+// FVER's text without the "$VER: " that starts it, taken off the bytes before they are trimmed.
+std::string versionText(const std::uint8_t* p, std::uint64_t size) {
+    static const char kVersionPrefix[] = "$VER: ";
+    const std::uint64_t prefix = size >= 6 && std::memcmp(p, kVersionPrefix, 6) == 0 ? 6 : 0;
+    return chunkText(p + prefix, size - prefix);
+}
+
 void readMetadata(Metadata& m, const std::string& id, const std::uint8_t* p, std::uint64_t size) {
     static const char kExifHeader[] = "Exif\0";
-    static const char kVersionPrefix[] = "$VER: ";
     if (id == "NAME")
         m.title = chunkText(p, size);
     else if (id == "AUTH")
@@ -123,8 +112,7 @@ void readMetadata(Metadata& m, const std::string& id, const std::uint8_t* p, std
     else if (id == "DATE")
         m.date = chunkText(p, size);
     else if (id == "FVER")
-        m.software =
-            chunkText(p, size).substr(size >= 6 && std::memcmp(p, kVersionPrefix, 6) == 0 ? 6 : 0);
+        m.software = versionText(p, size);
     else if (id == "VERS" && m.software.empty())
         m.software = chunkText(p, size);
     else if (id == "EXIF" && size > 6 && std::memcmp(p, kExifHeader, 6) == 0)
@@ -179,12 +167,8 @@ struct Walker {
             if (inner != 0 && present >= 4)
                 entry.type = printable(data + dataStart);
             record(entry);
-            if (inner != 0) {
-                if (present >= 4 && depth < kMaxDepth)
-                    walk(dataStart + 4, dataStart + present, dataStart + present, inner, depth + 1);
-            } else {
-                read(entry, data + dataStart, present);
-            }
+            if (inner != 0 && present >= 4 && depth < kMaxDepth)
+                walk(dataStart + 4, dataStart + present, dataStart + present, inner, depth + 1);
             // After the group's contents, so that the innermost cut chunk is the one named.
             if (dataEnd > end)
                 note(end == size ? "the file ends inside " + chunkNamed(entry.id) + ", " +
@@ -201,24 +185,48 @@ struct Walker {
         else
             out.chunksCapped = true;
     }
+};
 
-    // The chunks whose fields the summary reports: the first of each header counts.
+// The chunks of the picture's group whose fields the summary reports. As in the plug-in, a later
+// header replaces an earlier one, so that the group's own chunks replace its PROPs' defaults;
+// headers count up to the pixel data, what the picture says of itself anywhere in its group.
+struct PictureReader {
+    IffSummary& out;
+    bool headers = true;
+
+    void note(std::string problem) {
+        if (out.problem.empty())
+            out.problem = std::move(problem);
+    }
+
     void read(const ChunkEntry& chunk, const std::uint8_t* p, std::uint64_t present) {
-        using Reader = void (Walker::*)(const ChunkEntry&, const std::uint8_t*, std::uint64_t);
+        using Reader =
+            void (PictureReader::*)(const ChunkEntry&, const std::uint8_t*, std::uint64_t);
+        // The plug-in's own headers count before the pixel data only, as it reads them; the
+        // resolution, which only the hosts read, wherever it stands in the group.
         static const struct {
             const char* id;
             Reader reader;
+            bool header;
         } kReaders[] = {
-            {"BMHD", &Walker::bitmapHeader},   {"TBHD", &Walker::tileHeader},
-            {"CAMG", &Walker::displayMode},    {"CMAP", &Walker::colourMap},
-            {"DGBL", &Walker::deepGlobals},    {"DPEL", &Walker::deepElements},
-            {"RGHD", &Walker::rgfxHeader},     {"IHDR", &Walker::cdiHeader},
-            {"IPAR", &Walker::cdiParameters},  {"DPI ", &Walker::resolution},
-            {"XBMI", &Walker::extendedBitmap},
+            {"BMHD", &PictureReader::bitmapHeader, true},
+            {"TBHD", &PictureReader::tileHeader, true},
+            {"CAMG", &PictureReader::displayMode, true},
+            {"CMAP", &PictureReader::colourMap, true},
+            {"DGBL", &PictureReader::deepGlobals, true},
+            {"DPEL", &PictureReader::deepElements, true},
+            {"RGHD", &PictureReader::rgfxHeader, true},
+            {"IHDR", &PictureReader::cdiHeader, true},
+            {"IPAR", &PictureReader::cdiParameters, true},
+            {"DPI ", &PictureReader::resolution, false},
+            {"XBMI", &PictureReader::extendedBitmap, false},
         };
         for (const auto& r : kReaders)
-            if (chunk.id == r.id)
-                return (this->*r.reader)(chunk, p, present);
+            if (chunk.id == r.id) {
+                if (headers || !r.header)
+                    (this->*r.reader)(chunk, p, present);
+                return;
+            }
         if (isLinePalette(chunk.id) && out.linePalettes.empty())
             out.linePalettes = chunk.id;
         // Metadata only from whole chunks: a cut one says something else.
@@ -227,8 +235,6 @@ struct Walker {
     }
 
     void bitmapHeader(const ChunkEntry& chunk, const std::uint8_t* p, std::uint64_t present) {
-        if (out.bmhd)
-            return;
         if (chunk.size < 20)
             note("the BMHD chunk has " + std::to_string(chunk.size) + " bytes, not 20");
         if (present < 20)
@@ -249,8 +255,6 @@ struct Walker {
     }
 
     void tileHeader(const ChunkEntry& chunk, const std::uint8_t* p, std::uint64_t present) {
-        if (out.tbhd)
-            return;
         if (chunk.size < 24)
             note("the TBHD chunk has " + std::to_string(chunk.size) + " bytes, not 24");
         if (present < 24)
@@ -260,17 +264,16 @@ struct Walker {
     }
 
     void displayMode(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
-        if (!out.camg && present >= 4)
+        if (present >= 4)
             out.camg = be32(p);
     }
 
     void colourMap(const ChunkEntry&, const std::uint8_t*, std::uint64_t present) {
-        if (!out.cmapColours)
-            out.cmapColours = std::uint32_t(present / 3);
+        out.cmapColours = std::uint32_t(present / 3);
     }
 
     void deepGlobals(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
-        if (present < 8 || (out.deep && out.deep->aspect.x + out.deep->aspect.y != 0))
+        if (present < 8)
             return;
         DeepHeader& deep = out.deep ? *out.deep : out.deep.emplace();
         deep.compression = be16(p + 4);
@@ -280,18 +283,19 @@ struct Walker {
     // A count, then a type and a bit depth of 16 bits each per element.
     void deepElements(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
         DeepHeader& deep = out.deep ? *out.deep : out.deep.emplace();
-        if (present < 4 || deep.elements != 0)
+        if (present < 4)
             return;
         const std::uint32_t count = be32(p);
         if (count == 0 || (present - 4) / 4 < count)
             return;
         deep.elements = count;
+        deep.bits = 0;
         for (std::uint32_t i = 0; i < count; ++i)
             deep.bits += be16(p + 4 + 4 * std::uint64_t(i) + 2);
     }
 
     void rgfxHeader(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
-        if (!out.rgfx && present >= 52)
+        if (present >= 52)
             out.rgfx = RgfxHeader{be32(p + 24),
                                   be32(p + 28),
                                   be32(p + 36),
@@ -300,7 +304,7 @@ struct Walker {
     }
 
     void cdiHeader(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
-        if (present < 10 || (out.cdi && out.cdi->depth != 0))
+        if (present < 10)
             return;
         CdiHeader& cdi = out.cdi ? *out.cdi : out.cdi.emplace();
         cdi.model = be16(p + 6);
@@ -309,21 +313,20 @@ struct Walker {
 
     void cdiParameters(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
         CdiHeader& cdi = out.cdi ? *out.cdi : out.cdi.emplace();
-        if (present >= 8 && !cdi.aspect)
+        if (present >= 8)
             cdi.aspect = Ratio{be16(p + 4), be16(p + 6)};
     }
 
     // An unusable DPI chunk still counts, so that XBMI does not stand in for it.
     void resolution(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
-        if (out.dpiChunk)
-            return;
         out.dpiChunk = true;
+        out.dpi.reset();
         if (present >= 4 && be16(p) != 0 && be16(p + 2) != 0)
             out.dpi = Ratio{be16(p), be16(p + 2)};
     }
 
     void extendedBitmap(const ChunkEntry&, const std::uint8_t* p, std::uint64_t present) {
-        if (!out.xbmiDpi && present >= 6 && be16(p + 2) != 0 && be16(p + 4) != 0)
+        if (present >= 6 && be16(p + 2) != 0 && be16(p + 4) != 0)
             out.xbmiDpi = Ratio{be16(p + 2), be16(p + 4)};
     }
 
@@ -331,6 +334,173 @@ struct Walker {
         return id == "PCHG" || id == "SHAM" || id == "CTBL" || id == "BEAM" || id == "RAST";
     }
 };
+
+// The group types the plug-in reads, the chunk their pixel data is in, and the padding of
+// their chunks.
+struct PictureType {
+    char id[5];
+    char pixelChunk[5];
+    unsigned alignment;
+};
+constexpr PictureType kPictureTypes[] = {
+    {"ILBM", "BODY", 2}, {"PBM ", "BODY", 2}, {"CIMG", "BODY", 4}, {"RGBN", "BODY", 2},
+    {"RGB8", "BODY", 2}, {"DEEP", "DBOD", 2}, {"TVPP", "DBOD", 2}, {"ACBM", "ABIT", 2},
+    {"RGFX", "RBOD", 2}, {"IMAG", "IDAT", 2},
+};
+constexpr std::size_t kTypeCount = std::size(kPictureTypes);
+// An animation is read as its first frame.
+constexpr char kFrameGroup[] = "ANIM";
+constexpr char kFrameType[] = "ILBM";
+// As deep as the plug-in looks into CATs, LISTs and animations.
+constexpr int kGroupDepth = 8;
+
+const PictureType* pictureTypeOf(const std::uint8_t* id) {
+    for (const PictureType& t : kPictureTypes)
+        if (std::memcmp(id, t.id, 4) == 0)
+            return &t;
+    return nullptr;
+}
+
+// Four printable characters, the first no space.
+bool isIdentifier(const std::uint8_t* id) {
+    if (id[0] == ' ')
+        return false;
+    return std::all_of(id, id + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Bytes of a file: from `begin` up to `end`.
+struct Span {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// The group the plug-in decodes: where its chunks are, and the PROPs of its type around it.
+struct PicturePlace {
+    const PictureType* type = nullptr;
+    std::uint64_t start = 0; // of the group header
+    Span chunks;             // after the group's type, up to its declared end
+    Span props[kGroupDepth]; // their chunks, outermost first
+    int propCount = 0;
+};
+
+// A CAT, LIST or animation being looked into, with a LIST's PROPs by group type.
+struct Level {
+    std::uint64_t end = 0;
+    bool list = false;
+    bool frames = false;
+    std::optional<Span> props[kTypeCount];
+};
+
+bool isGroup(const std::uint8_t* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
+
+// A PROP directly inside a LIST, of a readable type and lying inside the LIST, gives that type's
+// defaults; a later one replaces it.
+void recordProp(Level& list, const std::uint8_t* prop, std::uint64_t start, std::uint32_t size) {
+    const PictureType* type = pictureTypeOf(prop + 8);
+    if (type == nullptr || size < 4 || start + 8 + size > list.end)
+        return;
+    list.props[std::size_t(type - kPictureTypes)] = Span{start + 12, start + 8 + size};
+}
+
+// The first FORM of a readable type, looked for as the plug-in does: depth-first through CATs,
+// LISTs and animations (whose frames alone count), every other member skipped whole, the search
+// ending at a member header that is no identifier.
+std::optional<PicturePlace> findPicture(const std::uint8_t* data, std::uint64_t size) {
+    Level levels[kGroupDepth];
+    int depth = 0;
+    std::uint64_t pos = 0;
+    for (;;) {
+        if (pos > size || size - pos < 12)
+            return std::nullopt;
+        const std::uint8_t* group = data + pos;
+        const std::uint32_t length = be32(group + 4);
+        const std::uint64_t end = pos + 8 + std::uint64_t(length);
+        Level* inside = depth > 0 ? &levels[depth - 1] : nullptr;
+        if (inside != nullptr && !isIdentifier(group))
+            return std::nullopt;
+        const bool form = isGroup(group, "FORM") || isGroup(group, "FOR4");
+        const PictureType* type = form ? pictureTypeOf(group + 8) : nullptr;
+        if (type != nullptr && inside != nullptr && inside->frames &&
+            !isGroup(group + 8, kFrameType))
+            type = nullptr;
+        if (type != nullptr) {
+            PicturePlace place{type, pos, Span{pos + 12, end}, {}, 0};
+            for (int d = 0; d < depth; ++d)
+                if (const auto& prop = levels[d].props[std::size_t(type - kPictureTypes)])
+                    place.props[place.propCount++] = *prop;
+            return place;
+        }
+        const bool frames = form && isGroup(group + 8, kFrameGroup);
+        const bool list = isGroup(group, "LIST");
+        if ((frames || list || isGroup(group, "CAT ")) && depth < kGroupDepth) {
+            levels[depth] = Level{};
+            levels[depth].end = end;
+            levels[depth].list = list;
+            levels[depth].frames = frames;
+            ++depth;
+            pos += 12;
+        } else {
+            if (inside != nullptr && inside->list && isGroup(group, "PROP"))
+                recordProp(*inside, group, pos, length);
+            if (depth == 0)
+                return std::nullopt;
+            pos += 8 + (std::uint64_t(length) + 1) / 2 * 2;
+        }
+        while (depth > 0 && pos >= levels[depth - 1].end)
+            --depth;
+        if (depth == 0)
+            return std::nullopt;
+    }
+}
+
+// The chunks from `span.begin`, each handed to `reader` with the bytes of it present. A PROP ends
+// at a chunk that does not fit inside it; a picture's chunks are followed to the file's end up
+// to its pixel data, as the plug-in does, and after it to the group's declared end.
+void readPictureChunks(const std::uint8_t* data, std::uint64_t size, Span span,
+                       const PictureType& type, bool prop, PictureReader& reader) {
+    std::uint64_t pos = span.begin;
+    std::uint64_t limit = prop ? std::min(span.end, size) : size;
+    while (pos <= limit && limit - pos >= 8) {
+        const std::uint8_t* header = data + pos;
+        const ChunkEntry entry{printable(header), {}, pos, be32(header + 4), 0};
+        const std::uint64_t dataStart = pos + 8;
+        if (prop && entry.size > span.end - dataStart)
+            return;
+        const std::uint64_t present = std::min<std::uint64_t>(entry.size, size - dataStart);
+        const bool pixels =
+            std::memcmp(header, type.pixelChunk, 4) == 0 ||
+            (isGroup(header, "FOR4") && present >= 4 && isGroup(data + dataStart, "TBMP"));
+        if (pixels && reader.headers) {
+            reader.headers = false;
+            limit = std::min(span.end, size);
+        } else if (groupAlignment(header) == 0) {
+            reader.read(entry, data + dataStart, present);
+        }
+        pos = dataStart +
+              (std::uint64_t(entry.size) + type.alignment - 1) / type.alignment * type.alignment;
+    }
+}
+
+// The header fields and what the picture says of itself, from the group the plug-in decodes
+// with its PROPs' defaults; from the outermost FORM when the plug-in reads none.
+void readPicture(const std::uint8_t* data, std::uint64_t size, IffSummary& out) {
+    PictureReader reader{out};
+    const std::optional<PicturePlace> place = findPicture(data, size);
+    if (!place) {
+        const PictureType other{"", "BODY", groupAlignment(data)};
+        if (isGroup(data, "FORM") || isGroup(data, "FOR4"))
+            readPictureChunks(data, size, Span{12, 8 + std::uint64_t(out.declaredSize)}, other,
+                              false, reader);
+        return;
+    }
+    out.pictureType = printable(data + place->start + 8);
+    for (int i = 0; i < place->propCount; ++i) {
+        reader.headers = true;
+        readPictureChunks(data, size, place->props[i], *place->type, true, reader);
+    }
+    reader.headers = true;
+    readPictureChunks(data, size, place->chunks, *place->type, false, reader);
+}
 
 } // namespace
 
@@ -356,6 +526,7 @@ IffSummary summarize(const std::uint8_t* data, std::size_t size) {
     out.type = printable(data + 8);
     Walker walker{data, size, out};
     walker.walk(12, size, 8 + std::uint64_t(out.declaredSize), groupAlignment(data), 0);
+    readPicture(data, size, out);
     return out;
 }
 

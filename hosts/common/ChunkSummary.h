@@ -1,9 +1,10 @@
-// The host's own reading of an IFF file, independent of the plug-in: the group, every chunk in
-// order (nested groups followed by their contents), the header fields the hosts show or write
-// out (bitmap and tile headers, pixel shape and resolution, stored depth and compression), the
-// colour map size and display mode, what the file says about itself (text, EXIF, XMP, ICC), and
-// the first thing found wrong with the layout. Every length and offset is checked against the
-// bytes present.
+// The host's own reading of an IFF file, independent of the plug-in: the group and every chunk
+// in order (nested groups followed by their contents); then, of the picture the plug-in decodes
+// (the same group, with the same PROP defaults), the header fields the hosts show or write out
+// (bitmap and tile headers, pixel shape and resolution, stored depth and compression), the
+// colour map size and display mode and what the file says about itself (text, EXIF, XMP, ICC);
+// and the first thing found wrong with the layout. Every length and offset is checked against
+// the bytes present, and no bytes make it throw.
 #pragma once
 
 #include <cstddef>
@@ -86,8 +87,12 @@ struct IffSummary {
     std::uint32_t declaredSize = 0;
     std::uint64_t trailingBytes = 0; // after the end the group header declares
     std::vector<ChunkEntry> chunks;
-    bool chunksCapped = false;        // more chunks than kMaxChunks; the rest are not listed
-    std::optional<BitmapHeader> bmhd; // the first of each, in file order
+    bool chunksCapped = false; // more chunks than kMaxChunks; the rest are not listed
+    // The type of the group the plug-in decodes ("ILBM" for a LIST's first ILBM), empty when
+    // the plug-in reads none. The fields below come from that group, its PROPs' defaults
+    // replaced by its own chunks, or from the outermost FORM when there is none.
+    std::string pictureType;
+    std::optional<BitmapHeader> bmhd; // the last of each before the pixel data
     std::optional<TileHeader> tbhd;
     std::optional<std::uint32_t> camg;
     std::optional<std::uint32_t> cmapColours; // whole triples in the CMAP chunk

@@ -8,8 +8,7 @@ constexpr std::uint32_t kHam = 0x800;
 constexpr std::uint32_t kHalfBrite = 0x80;
 
 // ILBM and ACBM by their planes and display mode.
-std::string bitmapKind(const IffSummary& s) {
-    const std::string base = s.kind();
+std::string bitmapKind(const IffSummary& s, const std::string& base) {
     const std::uint32_t planes = s.bmhd ? s.bmhd->planes : 0;
     const std::uint32_t camg = s.camg.value_or(0);
     if (!s.linePalettes.empty())
@@ -23,21 +22,29 @@ std::string bitmapKind(const IffSummary& s) {
     return base;
 }
 
+// The type of the picture inside a CAT or LIST, else the file's own group type; without spaces.
+std::string pictureKind(const IffSummary& s) {
+    const bool collection = s.group == "CAT " || s.group == "LIST";
+    const std::string& type = collection && !s.pictureType.empty() ? s.pictureType : s.type;
+    const std::size_t last = type.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : type.substr(0, last + 1);
+}
+
 } // namespace
 
 std::string kindName(const IffSummary& s) {
-    const std::string kind = s.kind();
+    const std::string kind = pictureKind(s);
     if (s.tbhd || kind == "CIMG")
         return "Maya IFF";
     if (kind == "ILBM" || kind == "ACBM")
-        return bitmapKind(s);
+        return bitmapKind(s, kind);
     if (kind == "IMAG")
         return "CD-i IMAG";
     if (kind == "RGFX")
         return "SView5 RGFX";
     if (kind == "TVPP")
         return "TVPaint (TVPP)";
-    if (s.group == "CAT " || s.group == "LIST")
+    if (s.pictureType.empty() && (s.group == "CAT " || s.group == "LIST"))
         return s.group == "CAT " ? "CAT group" : "LIST group";
     return kind;
 }

@@ -5,6 +5,7 @@
 #include "common/PictureKind.h"
 #include "common/PixelShape.h"
 #include "common/Results.h"
+#include "common/Text.h"
 
 namespace convert {
 
@@ -70,12 +71,12 @@ std::string chunkList(const std::vector<host::ChunkEntry>& chunks, std::size_t& 
     return out;
 }
 
-// A labelled line; the lines of a text of several under one another.
+// A labelled line; the lines of a text of several under one another, control characters escaped.
 void line(std::string& out, const char* label, const std::string& text) {
     char head[32];
     std::snprintf(head, sizeof head, "  %-13s", label);
     out += head;
-    for (const char c : text)
+    for (const char c : host::shownText(text))
         out += c == '\n' ? std::string("\n") + std::string(15, ' ') : std::string(1, c);
     out += "\n";
 }
@@ -187,7 +188,7 @@ void frameLines(std::string& out, const Description& d) {
 } // namespace
 
 std::string infoText(const Description& d) {
-    std::string out = d.file + "\n";
+    std::string out = host::shownText(d.file) + "\n";
     if (!d.read)
         return out;
     const host::IffSummary& s = d.summary;

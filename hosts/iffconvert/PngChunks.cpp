@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "common/Text.h"
 #include "iffconvert/CreationTime.h"
 
 namespace convert {
@@ -93,6 +95,13 @@ bool tiffStream(const std::vector<std::uint8_t>& exif) {
            (std::memcmp(exif.data(), "II*\0", 4) == 0 || std::memcmp(exif.data(), "MM\0*", 4) == 0);
 }
 
+// The XMP packet up to the NULs that pad it; empty unless it is UTF-8, all iTXt may carry.
+std::string xmpPacket(const std::vector<std::uint8_t>& xmp) {
+    std::string packet(xmp.begin(), xmp.end());
+    packet.resize(std::min(packet.size(), packet.find('\0')));
+    return host::validUtf8(packet) ? packet : std::string();
+}
+
 } // namespace
 
 std::vector<PngChunk> describingChunks(const std::optional<host::PhysicalPixels>& pixels,
@@ -117,11 +126,11 @@ std::vector<PngChunk> describingChunks(const std::optional<host::PhysicalPixels>
     for (const auto& [keyword, text] : texts)
         if (!text->empty())
             chunks.push_back(textChunk(keyword, *text));
-    if (!m.xmp.empty()) {
+    if (const std::string packet = xmpPacket(m.xmp); !packet.empty()) {
         PngChunk xmp{"iTXt", {}};
         append(xmp.data, "XML:com.adobe.xmp");
         xmp.data.insert(xmp.data.end(), {0, 0, 0, 0, 0});
-        xmp.data.insert(xmp.data.end(), m.xmp.begin(), m.xmp.end());
+        append(xmp.data, packet);
         chunks.push_back(std::move(xmp));
     }
     if (tiffStream(m.exif))

@@ -71,7 +71,8 @@ void DecodeJob::decode() {
         failure_ = host::decodeFailure(answer);
         return;
     }
-    rowByRow_ = settings_.feed != 0 || picture.alphaKind() != IDP_ALPHA_NONE;
+    alphaKind_ = picture.alphaKind();
+    rowByRow_ = settings_.feed != 0 || alphaKind_ != IDP_ALPHA_NONE;
     opened_.store(true, std::memory_order_release);
     post(kJobOpened);
 

@@ -48,6 +48,8 @@ class DecodeJob {
     bool opened() const { return opened_.load(std::memory_order_acquire); }
     const host::Facts& facts() const { return facts_; }
     const host::IffSummary& summary() const { return summary_; }
+    // IDP_GetAlphaKind's answer: IDP_ALPHA_NONE, kAlphaStraight or kAlphaPremultiplied.
+    std::int32_t alphaKind() const { return alphaKind_; }
 
     // During the decode, after kJobProgress: rows of page() ready to show (row by row), or
     // the row the whole-page decode is on. Call acknowledge() first, to hear of the next.
@@ -82,7 +84,7 @@ class DecodeJob {
     std::atomic<bool> nudged_{false};
     std::atomic<std::int32_t> rowsReady_{0};
     std::atomic<std::int32_t> rowsReached_{0};
-    std::atomic<bool> opened_{false}; // once set, facts_ and summary_ stay as they are
+    std::atomic<bool> opened_{false}; // once set, facts_, summary_ and alphaKind_ stay as they are
     host::Facts facts_;
     host::IffSummary summary_;
     host::Page page_;
@@ -91,6 +93,7 @@ class DecodeJob {
     bool rowByRow_ = false;
     std::int32_t frames_ = 1;
     host::ColourRanges colourRanges_;
+    std::int32_t alphaKind_ = 0;
     std::thread thread_;
 };
 

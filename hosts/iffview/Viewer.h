@@ -41,7 +41,8 @@ struct Viewer {
     std::optional<std::uint32_t> transparentIndex;
     host::IffSummary summary; // of the picture on show, for its properties
     host::Facts facts;
-    std::wstring help; // the text Help > Viewer Help shows: usage, version and plug-in
+    std::int32_t alphaKind = 0; // what the plug-in delivers of the picture on show
+    std::wstring help;          // the text Help > Viewer Help shows: usage, version and plug-in
     std::unique_ptr<Playback> playback; // the frames and colours of the picture on show
 };
 

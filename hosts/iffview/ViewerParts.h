@@ -54,7 +54,7 @@ void showZoom(Viewer& v);
 void showProgress(const Viewer& v, bool shown, std::int32_t total);
 // The picture's properties as lines of text: what the chunks say, then what the plug-in does.
 std::wstring propertiesText(const Viewer& v);
-// One line for the status bar: "320 × 200 · ILBM · 5 planes · 32 colours".
-std::wstring pictureLine(const host::IffSummary& s, const host::Facts& f);
+// One line for the status bar: "320 × 200 · ILBM · 5 planes · 32 colours · no alpha".
+std::wstring pictureLine(const host::IffSummary& s, const host::Facts& f, std::int32_t alphaKind);
 
 } // namespace viewer

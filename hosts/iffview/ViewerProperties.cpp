@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "common/PictureKind.h"
+#include "common/Results.h"
+#include "common/Text.h"
 #include "common/Win32Text.h"
 #include "iffview/ViewerParts.h"
 
@@ -13,7 +15,7 @@ void line(std::string& out, const char* label, const std::string& text) {
     char head[32];
     std::snprintf(head, sizeof head, "%-14s", label);
     out += head;
-    for (const char c : text)
+    for (const char c : host::shownText(text))
         out += c == '\n' ? "\n" + std::string(14, ' ') : std::string(1, c);
     out += "\n";
 }
@@ -66,6 +68,10 @@ std::wstring propertiesText(const Viewer& v) {
     line(out, "Delivered",
          host::colourKindName(v.facts.colourKind) + ", " + std::to_string(v.facts.bitsPerSample) +
              " bits per sample");
+    line(out, "Alpha",
+         v.alphaKind == IDP_ALPHA_STRAIGHT        ? "straight"
+         : v.alphaKind == IDP_ALPHA_PREMULTIPLIED ? "premultiplied"
+                                                    : "none");
     metadataLines(out, s.metadata);
     return host::widen(out);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/Results.h"
 #include "common/Win32Text.h"
 #include "iffview/ViewerIds.h"
 #include "iffview/ViewerParts.h"
@@ -65,7 +66,9 @@ void showZoom(Viewer& v) {
     if (v.display.empty())
         return setStatus(v, STATUS_PART_ZOOM, L"");
     const std::wstring percent = std::to_wstring(std::lround(shownScale(v) * 100)) + L"%";
-    setStatus(v, STATUS_PART_ZOOM, v.zoom == Zoom::Fit ? L"Fit " + percent : percent);
+    setStatus(v, STATUS_PART_ZOOM,
+              (v.zoom == Zoom::Fit ? L"Fit " + percent : percent) +
+                  (v.squarePixels ? L" \u00B7 square pixels" : L""));
 }
 
 void layoutStatus(const Viewer& v) {
@@ -84,7 +87,17 @@ void layoutStatus(const Viewer& v) {
                part.bottom - part.top, TRUE);
 }
 
-std::wstring pictureLine(const host::IffSummary& s, const host::Facts& f) {
+namespace {
+
+std::wstring alphaName(std::int32_t kind) {
+    return kind == IDP_ALPHA_STRAIGHT        ? L"straight alpha"
+           : kind == IDP_ALPHA_PREMULTIPLIED ? L"premultiplied alpha"
+                                               : L"no alpha";
+}
+
+} // namespace
+
+std::wstring pictureLine(const host::IffSummary& s, const host::Facts& f, std::int32_t alpha) {
     std::wstring line = std::to_wstring(f.width) + L" \u00D7 " + std::to_wstring(f.height);
     if (!s.kind().empty())
         line += L" \u00B7 " + host::widen(s.kind());
@@ -102,7 +115,7 @@ std::wstring pictureLine(const host::IffSummary& s, const host::Facts& f) {
     }
     if (s.cmapColours && f.colourKind == 4)
         line += L" \u00B7 " + std::to_wstring(*s.cmapColours) + L" colours";
-    return line;
+    return line + L" \u00B7 " + alphaName(alpha);
 }
 
 void showProgress(const Viewer& v, bool shown, std::int32_t total) {

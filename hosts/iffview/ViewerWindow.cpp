@@ -44,9 +44,10 @@ void onJobOpened(Viewer& v) {
     }
     v.summary = job.summary();
     v.facts = f;
+    v.alphaKind = job.alphaKind();
     v.shape = host::pixelShape(job.summary());
     v.transparentIndex = host::transparentIndex(job.summary());
-    setStatus(v, STATUS_PART_PICTURE, pictureLine(job.summary(), f));
+    setStatus(v, STATUS_PART_PICTURE, pictureLine(job.summary(), f, v.alphaKind));
     setStatus(v, STATUS_PART_STATE, job.rowByRow() ? L"Arriving\u2026" : L"Decoding\u2026");
     showProgress(v, true, f.height);
     v.scroll = {};

@@ -223,13 +223,40 @@ struct Observation {
     bool closedByUser = false;
 };
 
-void inspect(HWND dialog, DWORD thread, const PlacementCase& c, Observation& seen) {
-    GetWindowRect(dialog, &seen.rect);
-    seen.owner = GetWindow(dialog, GW_OWNER);
+// The control of the dialog that has the keyboard, once the dialog is active; null before.
+HWND focusInside(HWND dialog, DWORD thread) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
-    GetGUIThreadInfo(thread, &info);
-    seen.focusOnOk = info.hwndFocus != nullptr && info.hwndFocus == GetDlgItem(dialog, IDOK);
+    if (!GetGUIThreadInfo(thread, &info) || info.hwndFocus == nullptr)
+        return nullptr;
+    return info.hwndFocus == dialog || IsChild(dialog, info.hwndFocus) ? info.hwndFocus : nullptr;
+}
+
+// The dialog's picture once the screen shows its icon drawn: on a loaded machine the first
+// paint reaches the screen some time after the window does.
+dialog_test::Capture paintedShot(const RECT& area, HWND icon, dialog_test::IconColours& colours) {
+    RECT iconRect = {};
+    if (icon != nullptr)
+        GetWindowRect(icon, &iconRect);
+    dialog_test::Capture shot;
+    waitUntil(
+        [&] {
+            shot = dialog_test::captureScreen(area);
+            colours = dialog_test::iconColours(shot, area, iconRect);
+            return colours.red > 10 && colours.blue > 10;
+        },
+        kAppearLimit);
+    return shot;
+}
+
+void inspect(HWND dialog, DWORD thread, const PlacementCase& c, Observation& seen) {
+    // Visible is not yet ready: the box is placed, activated and given its focus in steps that
+    // a loaded machine spreads out, so everything is measured once the focus is in it.
+    HWND focus = nullptr;
+    waitUntil([&] { return (focus = focusInside(dialog, thread)) != nullptr; }, kAppearLimit);
+    GetWindowRect(dialog, &seen.rect);
+    seen.owner = GetWindow(dialog, GW_OWNER);
+    seen.focusOnOk = focus != nullptr && focus == GetDlgItem(dialog, IDOK);
     GetClientRect(dialog, &seen.client);
     seen.templateClient = {0, 0, 127, 113};
     MapDialogRect(dialog, &seen.templateClient);
@@ -241,16 +268,11 @@ void inspect(HWND dialog, DWORD thread, const PlacementCase& c, Observation& see
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 1), 0);
     seen.openAfterOtherNotification = IsWindow(dialog) && IsWindowVisible(dialog);
 
-    Sleep(300); // let the first paint finish before the picture is taken
-    const dialog_test::Capture shot = dialog_test::captureScreen(seen.rect);
-    RECT iconRect = {};
-    if (icon != nullptr)
-        GetWindowRect(icon, &iconRect);
-    seen.iconColours = dialog_test::iconColours(shot, seen.rect, iconRect);
+    const dialog_test::Capture shot = paintedShot(seen.rect, icon, seen.iconColours);
     if (c.screenshot && !dialog_test::screenshotPath.empty())
         seen.screenshotSaved = dialog_test::saveBmp(shot, dialog_test::screenshotPath);
 
-    closeAsUser(dialog, info.hwndFocus, c.close);
+    closeAsUser(dialog, focus, c.close);
     seen.closedByUser = waitUntil([&] { return !IsWindow(dialog); }, kCloseLimit);
 }
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/ChunkSummary.h"
+#include "common/PictureKind.h"
+#include "common/PixelShape.h"
 #include "support/IffBuilder.h"
 #include "support/SamplePicture.h"
-#include "common/ChunkSummary.h"
 
 namespace {
 
@@ -45,6 +47,27 @@ TEST(ChunkSummary, ReadsTextAsUtf8OrLatin1AndJoinsAnnotations) {
     EXPECT_EQ(m.description, "one\ntwo");
     EXPECT_EQ(m.exif, (Bytes{'I', 'I', '*', 0}));
     EXPECT_EQ(m.copyright, ""); // a cut chunk says nothing
+}
+
+// FVER's "$VER: " prefix is taken off before the text is trimmed, so that what is left of a
+// prefix alone (or one cut by a NUL) is no version and no exception.
+TEST(ChunkSummary, ReadsVersionTextsOfEveryLength) {
+    const struct {
+        Bytes data;
+        const char* software;
+    } cases[] = {
+        {{'$', 'V', 'E', 'R', ':', ' '}, ""},
+        {{'$', 'V', 'E', 'R', ':', ' ', ' ', '\n'}, ""},
+        {{'$', 'V', 'E', 'R', ':', ' ', 0, 'x', 'y'}, ""},
+        {{'$', 'V', 'E', 'R', ':'}, "$VER:"},
+        {{'$', 'V', 'E', 'R', ':', ' ', 'D', 'P', 'a', 'i', 'n', 't', ' ', '5'}, "DPaint 5"},
+        {{'D', 'P'}, "DP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.software);
+        EXPECT_EQ(summarize(iff::form("ILBM", {iff::chunk("FVER", c.data)})).metadata.software,
+                  c.software);
+    }
 }
 
 TEST(ChunkSummary, ReadsThePictureHeadersAndListsChunksInOrder) {
@@ -134,6 +157,69 @@ TEST(ChunkSummary, FollowsEveryGroupLayoutAndNamesTheDamage) {
             EXPECT_NE(s.problem.find(c.problem), std::string::npos) << s.problem;
         EXPECT_EQ(s.trailingBytes, c.trailing);
     }
+}
+
+Bytes maskedHeader(unsigned masking, unsigned transparent) {
+    Bytes header = iff::bmhd(4, 2, 2, masking);
+    header[8 + 12] = 0;
+    header[8 + 13] = std::uint8_t(transparent);
+    return header;
+}
+
+const Bytes kBody = iff::chunk("BODY", Bytes(8, 0));
+
+// The fields come from the group the plug-in decodes: the first FORM of a type it reads inside
+// CATs, LISTs and animations, members of other types passed over, with its LIST's PROP giving
+// the defaults that the FORM's own chunks replace.
+TEST(ChunkSummary, ReadsThePictureThePlugInDecodes) {
+    const Bytes dpi300 = iff::chunk("DPI ", iff::cat({iff::be16(300), iff::be16(150)}));
+    const Bytes listed = iff::group(
+        "LIST", "ILBM",
+        {iff::group("PROP", "ILBM", {maskedHeader(2, 1), iff::chunk("NAME", {'p', 'r', 'o', 'p'})}),
+         iff::form("ILBM", {maskedHeader(0, 0), kBody})});
+    const Bytes propOnly = iff::group(
+        "LIST", "ILBM",
+        {iff::group("PROP", "ILBM", {maskedHeader(3, 1), dpi300}), iff::form("ILBM", {kBody})});
+    const Bytes unreadableFirst = iff::group("CAT ", "    ",
+                                             {iff::form("8SVX", {maskedHeader(2, 1), dpi300}),
+                                              iff::form("ILBM", {maskedHeader(0, 0), kBody})});
+    const Bytes secondHasShape = iff::group("CAT ", "ILBM",
+                                            {iff::form("ACBX", {iff::bmhd(4, 2, 2)}),
+                                             iff::form("PBM ", {iff::bmhd(4, 2, 8), dpi300, kBody}),
+                                             iff::form("ILBM", {maskedHeader(2, 1), kBody})});
+    const Bytes animation = iff::form("ANIM", {iff::form("PBM ", {maskedHeader(2, 1), kBody}),
+                                               iff::form("ILBM", {maskedHeader(3, 1), kBody})});
+    const Bytes otherList = iff::group("LIST", "ILBM",
+                                       {iff::group("PROP", "PBM ", {maskedHeader(2, 1)}),
+                                        iff::form("ILBM", {maskedHeader(0, 0), kBody})});
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* type;
+        int masking;
+        bool transparent;
+        std::uint32_t dpiX;
+        const char* kind;
+    } cases[] = {
+        {"the FORM's masking replaces its PROP's", listed, "ILBM", 0, false, 0, "ILBM"},
+        {"a PROP's header stands when the FORM has none", propOnly, "ILBM", 3, true, 300, "ILBM"},
+        {"an unreadable first member is passed over", unreadableFirst, "ILBM", 0, false, 0, "ILBM"},
+        {"the shape is the decoded member's", secondHasShape, "PBM ", 0, false, 300, "PBM"},
+        {"an animation is its first ILBM frame", animation, "ILBM", 3, true, 0, "ANIM"},
+        {"a PROP of another type is no default", otherList, "ILBM", 0, false, 0, "ILBM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::IffSummary s = summarize(c.file);
+        EXPECT_EQ(s.pictureType, c.type);
+        ASSERT_TRUE(s.bmhd.has_value());
+        EXPECT_EQ(s.bmhd->masking, c.masking);
+        EXPECT_EQ(host::transparentIndex(s).has_value(), c.transparent);
+        const host::PixelShape shape = host::pixelShape(s);
+        EXPECT_EQ(shape.dpi ? shape.dpi->x : 0, c.dpiX);
+        EXPECT_EQ(host::kindName(s), c.kind);
+    }
+    EXPECT_EQ(summarize(listed).metadata.title, "prop");
 }
 
 TEST(ChunkSummary, ReadsTheTileHeaderOfMayaPictures) {

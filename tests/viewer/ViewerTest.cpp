@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/Pictures.h"
+#include "support/MayaBuilder.h"
 #include "support/SamplePicture.h"
 #include "viewer/ViewerSupport.h"
 
@@ -310,7 +311,7 @@ TEST(Viewer, ShowsTheSamplePicture) {
     ASSERT_TRUE(v.started());
     ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
     EXPECT_EQ(v.status(STATUS_PART_PICTURE),
-              L"320 \u00D7 200 \u00B7 ILBM \u00B7 5 planes \u00B7 32 colours");
+              L"320 \u00D7 200 \u00B7 ILBM \u00B7 5 planes \u00B7 32 colours \u00B7 no alpha");
     // The whole window, for people to look at.
     RECT frame{};
     GetWindowRect(v.window(), &frame);
@@ -553,7 +554,15 @@ TEST(Viewer, HelpAboutShowsThePlugInsBoxCentredOverTheViewer) {
     HWND about = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] { return (about = visibleDialog(L"About Quorvane", v.window())) != nullptr; }, 30s));
-    Sleep(300);
+    // Measured once the box is active with its focus in it: visible comes a step before.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetGUIThreadInfo(GetWindowThreadProcessId(about, nullptr), &info) &&
+                   info.hwndFocus != nullptr && IsChild(about, info.hwndFocus);
+        },
+        30s));
     RECT box{}, owner{};
     GetWindowRect(about, &box);
     GetWindowRect(v.window(), &owner);
@@ -630,6 +639,89 @@ TEST(Viewer, HelpNamesTheProductItsVersionAndThePlugIn) {
     ASSERT_TRUE(v.started());
     v.command(ID_HELP_VIEWER);
     expectHelp(v.processId(), v.window());
+}
+
+// A key typed into a window of the viewer's, as the keyboard delivers it to the focused control.
+void typeKey(HWND window, WPARAM key) {
+    const LPARAM scan = LPARAM(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(window, WM_KEYDOWN, key, scan | 1);
+    PostMessageW(window, WM_KEYUP, key, scan | LPARAM(0xC0000001u));
+}
+
+// F1 opens the viewer's help, not the plug-in's About box, and Escape typed into it closes it.
+TEST(Viewer, F1OpensHelpAndEscapeClosesIt) {
+    const std::wstring path = writePicture(L"help.iff", sample::file());
+    RunningViewer v(quoted(path));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"Decoded"));
+    v.key(VK_F1);
+    HWND help = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (help = windowOf(v.processId(), TEXT_WINDOW_CLASS)) != nullptr; }, 30s));
+    wchar_t title[64] = {};
+    GetWindowTextW(help, title, 64);
+    EXPECT_EQ(std::wstring(title), L"Quorvane Viewer Help");
+    EXPECT_EQ(visibleDialog(L"About Quorvane", v.window()), nullptr);
+    typeKey(FindWindowExW(help, nullptr, L"EDIT", nullptr), VK_ESCAPE);
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(help); }, 10s));
+    EXPECT_FALSE(v.exited());
+    EXPECT_EQ(v.status(STATUS_PART_STATE), L"Decoded");
+}
+
+// The text of the Properties window, which is closed again.
+std::wstring propertiesShown(const RunningViewer& v) {
+    v.command(ID_FILE_PROPERTIES);
+    HWND window = nullptr;
+    if (!waitUntil([&] { return (window = windowOf(v.processId(), TEXT_WINDOW_CLASS)) != nullptr; },
+                   30s))
+        return L"(no Properties window)";
+    const std::wstring text = windowText(FindWindowExW(window, nullptr, L"EDIT", nullptr));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    waitUntil([&] { return !IsWindow(window); }, 10s);
+    return text;
+}
+
+// The status bar and Properties say what alpha the plug-in delivers, and whether pixels are
+// being shown square.
+TEST(Viewer, StatusAndPropertiesShowAlphaAndSquarePixels) {
+    const maya::Image rgba = maya::image(5, 3, 4, 1, 11);
+    const struct {
+        const wchar_t* name;
+        iff::Bytes file;
+        const wchar_t* line;  // the end of the picture's part of the status bar
+        const wchar_t* alpha; // the Properties line
+    } cases[] = {
+        {L"sample.iff", sample::file(), L" \u00B7 no alpha", L"Alpha         none"},
+        {L"mask-alpha.iff",
+         pictures::make({"mask plane", false, 160, 100, 3, true, true, 0, 8}).file,
+         L" \u00B7 straight alpha", L"Alpha         straight"},
+        {L"maya-alpha.iff", maya::file(rgba, maya::tiling(2, 2, true)).bytes,
+         L" \u00B7 premultiplied alpha", L"Alpha         premultiplied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(narrow(c.name));
+        RunningViewer v(quoted(writePicture(c.name, c.file)));
+        ASSERT_TRUE(v.started());
+        ASSERT_TRUE(v.waitForState(L"Decoded")) << narrow(v.status(STATUS_PART_STATE));
+        const std::wstring line = v.status(STATUS_PART_PICTURE);
+        const std::wstring end = c.line;
+        EXPECT_TRUE(line.size() > end.size() &&
+                    line.compare(line.size() - end.size(), end.size(), end) == 0)
+            << narrow(line);
+        const std::wstring shown = propertiesShown(v);
+        EXPECT_NE(shown.find(std::wstring(c.alpha) + L"\r\n"), std::wstring::npos) << narrow(shown);
+        EXPECT_EQ(shown.find(L", shown square"), std::wstring::npos) << narrow(shown);
+        const std::wstring zoom = v.status(STATUS_PART_ZOOM);
+        EXPECT_EQ(zoom.find(L"square"), std::wstring::npos) << narrow(zoom);
+
+        v.key('S');
+        EXPECT_TRUE(waitUntil(
+            [&] { return v.status(STATUS_PART_ZOOM) == zoom + L" \u00B7 square pixels"; }, 10s))
+            << narrow(v.status(STATUS_PART_ZOOM));
+        EXPECT_NE(propertiesShown(v).find(L", shown square"), std::wstring::npos);
+        v.key('S');
+        EXPECT_TRUE(waitUntil([&] { return v.status(STATUS_PART_ZOOM) == zoom; }, 10s));
+    }
 }
 
 TEST(Viewer, OpensFromTheFileMenuAndFromDrops) {
