@@ -178,8 +178,17 @@ class AnimationTest(WorkTest):
         missing, message = self.convert("missing", data, "--frame", "9", status=1)
         self.assertFalse(os.path.exists(missing))
         self.assertIn("it has 6 frames, so no frame 9", message)
-        wrong = run(["--frames", "--frame", "2", "each.iff", "x.png"], self.work)
-        self.assertEqual(wrong.returncode, 2)
+        refused = [  # options, what the message says
+            (["--frames", "--frame", "2"], "cannot be combined with the other frame option"),
+            (["--frame", "0"], "--frame needs a frame number from 1, not '0'"),
+            (["--cycle", "0"], "--cycle needs a time from 0.001 to 600 seconds, not '0'"),
+            (["--cycle", "2.5000"], "not '2.5000'"),
+            (["--cycle", "600.001"], "not '600.001'"),
+        ]
+        for options, words in refused:
+            wrong = run(options + ["each.iff", "x.png"], self.work)
+            self.assertEqual(wrong.returncode, 2, options)
+            self.assertIn(words, text(wrong.stderr), options)
 
     def test_cycle_writes_a_still_pictures_colour_cycling(self):
         values = [x // 4 % 4 for y in range(HEIGHT) for x in range(WIDTH)]
