@@ -264,7 +264,7 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
     const Options& options = batch.options;
     if (options.cycleMilliseconds != 0)
         return convertCycling(opened);
-    if (frames > 1 && options.frames == Frames::Each)
+    if (options.frames == Frames::Each)
         return convertEachFrame(opened);
     if (frames > 1 && options.frames == Frames::Animated && batch.format == Format::Png)
         return convertAnimation(opened);
@@ -301,7 +301,9 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
 Converted convertPicture(const Job& job, Batch& batch, std::size_t slot) {
     if (!job.refusal.empty())
         return failure(job.refusal);
-    if (batch.options.noClobber && host::pathKind(job.output) != host::PathKind::Missing)
+    // --frames writes other names than the output's, each looked at as it is written.
+    if (batch.options.noClobber && batch.options.frames != Frames::Each &&
+        host::pathKind(job.output) != host::PathKind::Missing)
         return {Fate::Skipped, job.output + " exists"};
     try {
         return convertRead(job, batch, slot);

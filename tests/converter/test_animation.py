@@ -168,6 +168,17 @@ class AnimationTest(WorkTest):
             self.assertNotIn("acTL", png_types(path), name)
             self.assertEqual(magick_rgb(path), rgb(every[k]), name)
 
+        # A still picture is frame 1; with -n the frames there stay, the others are written.
+        self.convert("still", small_ilbm(frame_values(0), WIDTH, PLANES, PALETTE), "--frames")
+        self.assertTrue(os.path.exists(os.path.join(self.work, "still-0001.png")))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "still.png")))
+        os.remove(os.path.join(self.work, "each-0002.png"))
+        write(os.path.join(self.work, "each.png"), EARLIER_PNG)
+        write(os.path.join(self.work, "each-0003.png"), EARLIER_PNG)
+        self.convert("each", data, "--frames", "-n")
+        self.assertEqual(magick_rgb(os.path.join(self.work, "each-0002.png")), rgb(every[1]))
+        self.assertEqual(read(os.path.join(self.work, "each-0003.png")), EARLIER_PNG)
+
         third, _ = self.convert("third", data, "--frame", "3")
         self.assertNotIn("acTL", png_types(third))
         self.assertEqual(magick_rgb(third), rgb(shown[2]))
