@@ -67,10 +67,11 @@ anim::Planes framePlanes(int k) {
     return anim::Planes::fromValues(kWidth, kHeight, 2, values);
 }
 
-// Four frames, then the first two again: a loop of four.
-iff::Bytes loopingAnimation() {
+// Four frames, then the first two again: a loop of four; `chunks` in the first frame.
+iff::Bytes loopingAnimation(const iff::Bytes& chunks = {}) {
     anim::Animation a;
     a.colours = kColours;
+    a.firstChunks = chunks;
     for (const int k : {0, 1, 2, 3, 0, 1}) {
         anim::Frame f;
         f.picture = framePlanes(k);
@@ -162,6 +163,20 @@ TEST(Playback, StepsAnAnimationsFramesWithTheKeysAndLoopsWithoutTheRepeatedFrame
 
     v.key(VK_SPACE);
     EXPECT_EQ(framesPlayed(v), (std::set<int>{1, 2, 3, 4}));
+}
+
+TEST(Playback, AnAnimationsColourRangesCycleOnlyWhenAskedFor) {
+    const iff::Bytes crng = iff::chunk(
+        "CRNG", iff::cat({iff::be16(0), iff::be16(16384), iff::be16(1), iff::Bytes{1, 3}}));
+    RunningViewer v(writeFile(L"ranges.anim", loopingAnimation(crng)));
+    ASSERT_TRUE(v.started());
+    ASSERT_TRUE(v.waitForState(L"frame ")) << narrow(v.status(STATUS_PART_STATE));
+    const std::wstring cycling = L" · cycling colours";
+    EXPECT_EQ(v.status(STATUS_PART_STATE).find(cycling), std::wstring::npos);
+    v.key(VK_TAB);
+    EXPECT_TRUE(v.waitForState([&](const std::wstring& s) {
+        return s.size() > cycling.size() && s.substr(s.size() - cycling.size()) == cycling;
+    })) << narrow(v.status(STATUS_PART_STATE));
 }
 
 TEST(Playback, PlaysTheFramesAsTheBytesArrive) {
