@@ -76,6 +76,11 @@ void showPage(Viewer& v) {
             p.cycle->paletteAt(GetTickCount() - p.cycleStart, p.palette.data());
         p.page.setColours(p.cycling ? p.palette.data() : p.cycle->masterPalette());
     }
+    // The pictures of a list may differ in size; an animation's frames do not.
+    if (v.display.size().width != p.page.width() || v.display.size().height != p.page.height()) {
+        v.display.start({p.page.width(), p.page.height()});
+        refresh(v);
+    }
     v.display.rewind();
     showRows(v, p.page, p.page.height());
 }
@@ -156,9 +161,12 @@ void startPlayback(Viewer& v, const DecodeJob& job) {
     if (p->frames > 1 && !openFrames(*p, job, *v.plugIn, v.settings.feed))
         p->frames = 1; // the first frame stays on show as a still picture
     v.playback = std::move(p);
-    // A paint program writes ranges into animations whether or not they were meant to cycle.
+    // The pictures of a list, which have no delays, are stepped through by hand.
+    const std::vector<std::int32_t>& delays = v.playback->delays;
     if (animated(v))
-        setPlaying(v, true);
+        setPlaying(
+            v, std::any_of(delays.begin(), delays.end(), [](std::int32_t ms) { return ms > 0; }));
+    // A paint program writes ranges into animations whether or not they were meant to cycle.
     if (v.playback->cycle)
         setCycling(v, !animated(v));
 }
