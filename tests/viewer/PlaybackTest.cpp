@@ -179,6 +179,37 @@ TEST(Playback, AnAnimationsColourRangesCycleOnlyWhenAskedFor) {
     })) << narrow(v.status(STATUS_PART_STATE));
 }
 
+// A solid picture of `colour` (register 1 of two).
+iff::Bytes solidPicture(int width, int height, const iff::Rgb& colour) {
+    const std::vector<std::uint32_t> values(std::size_t(width * height), 1);
+    return iff::form("ILBM", {iff::bmhd(unsigned(width), unsigned(height), 1, 0, 1),
+                              iff::cmap({{0, 0, 0}, colour}),
+                              iff::body(iff::planarRows(width, height, 1, values), true)});
+}
+
+// The colour at the middle of the view.
+Rgb middleColour(const RunningViewer& v) {
+    const RECT view = v.view();
+    const dialog_test::Capture shot = dialog_test::captureScreen(view);
+    const std::uint8_t* p = shot.at((view.right - view.left) / 2, (view.bottom - view.top) / 2);
+    return {p[2], p[1], p[0]};
+}
+
+TEST(Playback, StepsThroughTheDifferentlySizedPicturesOfAList) {
+    const iff::Bytes list = iff::group(
+        "CAT ", "ILBM", {solidPicture(160, 100, {250, 0, 0}), solidPicture(64, 48, {0, 0, 250})});
+    RunningViewer v(writeFile(L"list.iff", squarePixels(list)));
+    ASSERT_TRUE(v.started());
+    // No delays: nothing plays until a key asks.
+    ASSERT_TRUE(v.waitForState(L"frame 1 of 2" + kPaused)) << narrow(v.status(STATUS_PART_STATE));
+    EXPECT_TRUE(waitUntil([&] { return middleColour(v) == Rgb{250, 0, 0}; }, 5s));
+    v.key(VK_RIGHT);
+    ASSERT_TRUE(v.waitForState(L"frame 2 of 2" + kPaused)) << narrow(v.status(STATUS_PART_STATE));
+    EXPECT_TRUE(waitUntil([&] { return middleColour(v) == Rgb{0, 0, 250}; }, 5s));
+    Sleep(300);
+    EXPECT_EQ(v.status(STATUS_PART_STATE), L"frame 2 of 2" + kPaused);
+}
+
 TEST(Playback, PlaysTheFramesAsTheBytesArrive) {
     RunningViewer v(L"--feed 97 " + writeFile(L"arriving.anim", loopingAnimation()));
     ASSERT_TRUE(v.started());
