@@ -212,5 +212,9 @@ Result IffDecoder::frameDelay(std::int32_t frame, std::int32_t& milliseconds) {
 
 Result IffDecoder::frameLoop(std::int32_t& count) {
     QV_TRY(frameCount(count));
+    // Finding the loop composes frames into the buffers a row-by-row decode may be reading.
+    stepsReady = false;
+    rowStepped = false;
+    rows.reset();
     return frames->loop(window, count);
 }

@@ -29,7 +29,6 @@ class FrameComposer {
     // replay, for a delta that reaches further back than the ring holds.
     Result next(InputWindow& window, const FrameChunks& chunks, std::int32_t step, bool& wider);
 
-    std::int32_t slots() const { return slots_; }
     // The frame composed last is frame `steps` earlier as well (a loop's repeated frames): the
     // buffers are renumbered so that the frames after that one follow from here.
     void renumber(std::int32_t steps) { first_ = (first_ + steps) % slots_; }
