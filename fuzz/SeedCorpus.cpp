@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AnimSeeds.h"
 #include "HandWorkedSeeds.h"
 #include "MayaSeeds.h"
 #include "Plan.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
         all.push_back(maya);
     for (seeds::Picture& picture : seeds::handWorked())
         all.push_back(picture);
+    for (seeds::Picture& animation : seeds::animations())
+        all.push_back(animation);
     for (const seeds::Picture& p : all)
         if (!writeSeeds(dir, p.name, p.file)) {
             std::fprintf(stderr, "iffseeds: cannot write into %s\n", dir.c_str());

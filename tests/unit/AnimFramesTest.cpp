@@ -156,6 +156,10 @@ TEST(AnimFrames, ComposedAsADoubleBufferedPlayerShowsThem) {
         {"a later body replaces only the frame it builds",
          form("ANIM", {keyFrame(), delta(setByte(0, 0, 0x11)), laterBody, delta(setByte(1, 1, 5))}),
          {{0, 0, 0, 0}, {0x11, 0, 0, 0}, {9, 9, 9, 9}, {0x11, 0, 0, 5}}},
+        {"an animation nested between the frames of another",
+         form("ANIM", {keyFrame(), form("ANIM", {keyFrame({}, 0xF0), delta(setByte(1, 1, 0x0F))}),
+                       delta(setByte(0, 0, 0x11))}),
+         {{0, 0, 0, 0}, {0xF0, 0xF0, 0xF0, 0xF0}, {0xF0, 0xF0, 0xF0, 0x0F}, {0x11, 0, 0, 0}}},
         {"a frame without an ANHD repeats the delta before",
          form("ANIM", {keyFrame(), delta(setByte(0, 0, 0x11)), noAnhd}),
          {{0, 0, 0, 0}, {0x11, 0, 0, 0}, {0, 0, 0, 0x44}}},
@@ -256,7 +260,15 @@ TEST(AnimFrames, ALoopShowsTheRepeatedFramesOnce) {
         std::int32_t frames = -1;
         EXPECT_EQ(IDP_GetFrameLoop(anim.handle, &frames), IDP_OK);
         EXPECT_EQ(frames, shown);
-        EXPECT_EQ(anim.frame(2).planes, (Bytes{2, 0, 0, 0}));
+        // A player going round the loop twice sees the same frames each turn.
+        const std::vector<Bytes> turn = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {1, 3, 0, 0}};
+        for (int i = 0; i < 2 * frames; ++i) {
+            SCOPED_TRACE(i);
+            const Shown seen = anim.frame(i % frames);
+            ASSERT_EQ(seen.answer, IDP_OK);
+            if (i % frames < 4)
+                EXPECT_EQ(seen.planes, turn[std::size_t(i % frames)]);
+        }
     }
 }
 

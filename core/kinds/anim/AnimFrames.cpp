@@ -92,7 +92,7 @@ Result AnimFrames::timeTo(InputWindow& window, const FramePlace& place) {
     Timing& t = timing_;
     if (!t.valid || t.place.animation != place.animation || t.place.step > place.step) {
         t.valid = false;
-        QV_TRY(walkTo(window, place.index - place.step, t.walk, t.place));
+        QV_TRY(walkTo(window, place.first, t.walk, t.place));
         FrameChunks first;
         QV_TRY(readFrameChunks(window, t.place, first));
         const PaintAnimation& dpan = first.dpan;
@@ -147,7 +147,7 @@ Result AnimFrames::delay(InputWindow& window, std::int32_t frame, std::int32_t& 
 Result AnimFrames::restart(InputWindow& window, const FramePlace& place) {
     composed_ = false;
     FramePlace first;
-    QV_TRY(walkTo(window, place.index - place.step, after_, first));
+    QV_TRY(walkTo(window, place.first, after_, first));
     key_ = PictureHeader{};
     QV_TRY(Result(walkHeader(window, key_, table_, first.member),
                   "the first frame of the animation cannot be described"));
@@ -168,8 +168,10 @@ Result AnimFrames::composeTo(InputWindow& window, const FramePlace& place) {
         FramePlace next;
         bool found = false;
         QV_TRY(after_.next(window, next, found));
-        if (!found || next.animation != place.animation)
+        if (!found)
             return Result(IDP_ERR_BAD_DATA, "frame %d is lost", place.index);
+        if (next.animation != place.animation || !next.animated)
+            continue; // a frame of an animation nested inside this one
         FrameChunks chunks;
         QV_TRY(readFrameChunks(window, next, chunks));
         bool wider = false;
@@ -184,8 +186,32 @@ Result AnimFrames::composeTo(InputWindow& window, const FramePlace& place) {
     return kOk;
 }
 
+// A looping player going back to frame 0 or 1 after the last frames: the loop's repeat of the
+// frame is composed forward instead. Once the repeat of frame 1 stands beside that of frame 0, the
+// buffers hold what frame 2's delta builds on, and the frames are numbered from the loop's start
+// again, so that nothing is decoded twice.
+bool AnimFrames::loopsBackTo(const FramePlace& place) const {
+    return composed_ && loop_ > 0 && loop_ < count_ && slots_ == 2 &&
+           composedAnimation_ == place.animation && place.step < composedStep_ &&
+           place.step + loop_ >= composedStep_ && place.step + loop_ < count_;
+}
+
+Result AnimFrames::loopBack(InputWindow& window, const FramePlace& place) {
+    FramePlace twin;
+    QV_TRY(locate(window, place.index + loop_, twin));
+    QV_TRY(composeTo(window, twin));
+    if (place.step == 0)
+        return kOk; // the buffers do not yet hold what frame 1's delta builds on
+    FramePlace same;
+    QV_TRY(walkTo(window, place.index, after_, same));
+    composer_.renumber(loop_);
+    composedStep_ = place.step;
+    return kOk;
+}
+
 Result AnimFrames::compose(InputWindow& window, const FramePlace& place) {
-    const Result composedFrame = composeTo(window, place);
+    const Result composedFrame =
+        loopsBackTo(place) ? loopBack(window, place) : composeTo(window, place);
     if (composedFrame.failed())
         composed_ = false; // a frame left half made is made again from the first
     return composedFrame;

@@ -48,6 +48,8 @@ class AnimFrames {
     Result walkTo(InputWindow& window, std::int32_t frame, FrameWalk& walk, FramePlace& place);
     Result restart(InputWindow& window, const FramePlace& place);
     Result composeTo(InputWindow& window, const FramePlace& place);
+    bool loopsBackTo(const FramePlace& place) const;
+    Result loopBack(InputWindow& window, const FramePlace& place);
     Result timeTo(InputWindow& window, const FramePlace& place);
     Result waitOf(InputWindow& window, const FramePlace& place, std::uint64_t& units);
 

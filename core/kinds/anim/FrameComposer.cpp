@@ -49,6 +49,7 @@ Result FrameComposer::begin(const PictureHeader& key, std::int32_t slots) {
     if (slotBytes > kLargestSize || std::uint64_t(slotBytes) > SIZE_MAX / 4)
         return Result(IDP_ERR_BAD_DATA, "a frame of %d rows is too large", key.info.height);
     slots_ = slots;
+    first_ = 0;
     slotBytes_ = std::size_t(slotBytes);
     const std::size_t ringBytes = slotBytes_ * std::size_t(slots);
     if (ring_ == nullptr || ringBytes != ringBytes_) {
@@ -72,7 +73,7 @@ Result FrameComposer::begin(const PictureHeader& key, std::int32_t slots) {
 }
 
 FrameBitmap FrameComposer::slot(std::int32_t step) const {
-    const std::int32_t index = ((step % slots_) + slots_) % slots_;
+    const std::int32_t index = (((step + first_) % slots_) + slots_) % slots_;
     FrameBitmap frame;
     frame.bits = ring_.get() + std::size_t(index) * slotBytes_;
     frame.width = header_.info.width;

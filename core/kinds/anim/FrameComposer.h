@@ -30,6 +30,9 @@ class FrameComposer {
     Result next(InputWindow& window, const FrameChunks& chunks, std::int32_t step, bool& wider);
 
     std::int32_t slots() const { return slots_; }
+    // The frame composed last is frame `steps` earlier as well (a loop's repeated frames): the
+    // buffers are renumbered so that the frames after that one follow from here.
+    void renumber(std::int32_t steps) { first_ = (first_ + steps) % slots_; }
     // The frame composed last and the picture as it shows: the first frame's description with
     // the palette now in effect.
     const FrameBitmap& shown() const { return shown_; }
@@ -50,6 +53,7 @@ class FrameComposer {
     std::size_t slotBytes_ = 0;
     std::size_t ringBytes_ = 0;
     std::int32_t slots_ = 2;
+    std::int32_t first_ = 0; // the buffer of step 0
     FrameBitmap shown_;
     AnimHeader last_;    // a frame without an ANHD repeats the one before
     bool planar_ = true; // ILBM planes; PBM frames are chunky bytes, which deltas do not address

@@ -32,11 +32,14 @@ void FrameWalk::member(const std::uint8_t* type, Level* inside, FramePlace& plac
     const bool animated = inside != nullptr && inside->animated;
     if (animated && !isAnimationFrame(type))
         return;
-    if (!animated || inside->frames == 0)
-        ++members_;
+    if (animated && inside->frames == 0) {
+        inside->first = frames_;
+        inside->member = members_++;
+    }
     place.index = frames_++;
-    place.member = members_ - 1;
+    place.member = animated ? inside->member : members_++;
     place.step = animated ? inside->frames++ : 0;
+    place.first = animated ? inside->first : place.index;
     place.animated = animated;
     place.animation = animated ? inside->animation : 0;
     found = true;
@@ -75,7 +78,7 @@ Result FrameWalk::next(InputWindow& window, FramePlace& place, bool& found) {
         const bool form = isId(header, "FORM") || isId(header, "FOR4");
         const bool list = isId(header, "LIST") || isId(header, "CAT ");
         if ((list || (form && isId(header + 8, "ANIM"))) && depth_ < kDepth) {
-            levels_[depth_++] = Level{end, !list, start, 0};
+            levels_[depth_++] = Level{end, !list, start, 0, 0, 0};
             at_ = start + 12;
             continue;
         }

@@ -14,7 +14,8 @@ struct FramePlace {
     std::uint64_t end = 0;       // the end of the FORM as its size gives it
     std::int32_t index = 0;      // the frame's number in the file
     std::int32_t member = 0;     // the picture the header walk describes for it (walkHeader's)
-    std::int32_t step = 0;       // frames since its animation's first
+    std::int32_t step = 0;       // frames of its animation before it
+    std::int32_t first = 0;      // the number of its animation's first frame
     bool animated = false;       // a frame of a FORM ANIM, not a picture of its own
     std::uint64_t animation = 0; // that FORM ANIM's header
 };
@@ -34,6 +35,8 @@ class FrameWalk {
         bool animated = false;       // a FORM ANIM, not a CAT or LIST
         std::uint64_t animation = 0; // its header
         std::int32_t frames = 0;     // frames of the animation so far
+        std::int32_t first = 0;      // the number of its first frame
+        std::int32_t member = 0;     // the picture its first frame is
     };
 
     bool readable(const std::uint8_t* type) const;
