@@ -39,12 +39,14 @@ IdpResult IffDecoder::prepareDecode() {
     rowStepped = false;
     rows.reset();
     rowBuffer.reset();
-    // A selected frame of an animation is composed first, and its rows come from the frame.
+    // A selected frame of an animation is composed first, and its rows come from the frame; so
+    // is the first frame of an animation that begins with a delta.
     const bool composing =
-        frameSelected && selected.animated && (selected.step > 0 || composable(header));
+        header.pixelDelta ||
+        (frameSelected && selected.animated && (selected.step > 0 || composable(header)));
     described = &header;
     if (composing) {
-        const Result composed = frames->compose(window, selected);
+        const Result composed = composeSelected();
         if (composed.failed())
             return composed.code();
         described = &frames->shownHeader();
@@ -128,6 +130,14 @@ Result IffDecoder::makeFrames() {
     return frames != nullptr ? kOk : Result(IDP_ERR_FAIL, "no memory for the frames");
 }
 
+Result IffDecoder::composeSelected() {
+    QV_TRY(makeFrames());
+    FramePlace place = selected;
+    if (!frameSelected)
+        QV_TRY(frames->locate(window, 0, place));
+    return frames->compose(window, place);
+}
+
 Result IffDecoder::frameCount(std::int32_t& count) {
     QV_TRY(makeFrames());
     return frames->count(window, count);
@@ -163,5 +173,9 @@ Result IffDecoder::frameDelay(std::int32_t frame, std::int32_t& milliseconds) {
 
 Result IffDecoder::frameLoop(std::int32_t& count) {
     QV_TRY(frameCount(count));
+    // Finding the loop composes frames into the buffers a row-by-row decode may be reading.
+    stepsReady = false;
+    rowStepped = false;
+    rows.reset();
     return frames->loop(window, count);
 }

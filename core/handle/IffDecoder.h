@@ -38,12 +38,13 @@ class IffDecoder final : public ImageDecoder {
     IdpResult rowAlpha(std::uint8_t* alpha, std::int32_t room);
 
     // The frame extension: the file's frames, the one the next decode gives, and their timing.
-    // Selecting a frame of another picture describes that picture, and ends a row-by-row decode.
+    // Selecting a frame describes its picture; it and finding the loop end a row-by-row decode.
     Result frameCount(std::int32_t& count);
     Result selectFrame(std::int32_t frame);
     Result frameDelay(std::int32_t frame, std::int32_t& milliseconds);
     Result frameLoop(std::int32_t& count);
     Result makeFrames();
+    Result composeSelected();
 
     InputWindow window;
     PictureHeader header;

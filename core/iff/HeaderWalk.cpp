@@ -58,6 +58,7 @@ struct GroupLevel {
 // The picture's group and the PROPs of its type around it, outermost first.
 struct FoundGroup {
     const GroupKind* kind = nullptr;
+    bool frame = false; // the first frame of a frame group
     ChunkPlace props[kGroupDepth];
     int propCount = 0;
 };
@@ -115,6 +116,7 @@ FoundGroup readGroupType(InputWindow& window, PictureHeader& header, const WalkT
             header.groupEnd = end;
             window.advance(12);
             found.kind = kind;
+            found.frame = inside != nullptr && inside->frames != nullptr;
             return found;
         }
         const FrameGroup* frames = form ? frameGroupOf(table, group + 8) : nullptr;
@@ -218,6 +220,11 @@ IdpResult walkHeader(InputWindow& window, PictureHeader& header, const WalkTable
                 return handled;
         } else if (isId(id, group.pixelChunk)) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
+            break;
+        } else if (found.frame && group.frameDelta != nullptr &&
+                   std::memcmp(id, group.frameDelta, 4) == 0) {
+            header.pixelData = {chunk.dataStart, chunk.size, true};
+            header.pixelDelta = true;
             break;
         } else if (isId(id, "FOR4")) {
             if (!window.ensureAvailable(8))

@@ -33,6 +33,9 @@ struct GroupKind {
     // Or a nested FOR4 group holding the pixel data: its type and its first child's id.
     const char* pixelGroup = nullptr;
     std::uint32_t alignment = 2; // chunk data is padded to a multiple of this
+    // In a frame group, the chunk that may hold the first frame's pixels instead: a delta from
+    // a blank picture.
+    const char* frameDelta = nullptr;
 };
 
 // A FORM type that holds FORMs, the first of type `frame` being its picture (an animation's

@@ -52,7 +52,8 @@ IdpResult IDP_STDCALL IDP_GetFrameDelay(ImageHandle handle, std::int32_t frame,
 // its end, so that a double-buffered player runs on without a reload; a player that selects
 // frames shows frames 0 to `frames` - 1 and then frame 0 again, so that the two are not shown
 // twice. `frames` is the frame count, or two fewer where the last two frames equal the first two
-// (planes and palette); finding out composes every frame once.
+// (planes and palette); finding out composes every frame once, and ends a row-by-row decode
+// under way.
 IdpResult IDP_STDCALL IDP_GetFrameLoop(ImageHandle handle, std::int32_t* frames);
 }
 

@@ -272,6 +272,28 @@ TEST(AnimFrames, ALoopShowsTheRepeatedFramesOnce) {
     }
 }
 
+// Finding the loop composes frames, so a row-by-row decode under way ends, as after a select.
+TEST(AnimFrames, FindingTheLoopEndsTheRowsUnderWay) {
+    Opened anim(form("ANIM", {keyFrame(), delta(setByte(0, 0, 1)),
+                              form("ILBM", {anhd(6), setByte(0, 0, 2)}), delta(setByte(0, 0, 3)),
+                              delta(setByte(0, 0, 4))}));
+    ASSERT_EQ(anim.opened, IDP_OK);
+    for (const bool select : {false, true}) {
+        SCOPED_TRACE(select ? "select" : "loop");
+        ASSERT_EQ(IDP_SelectFrame(anim.handle, 3), IDP_OK);
+        DecodeStartInfo info{};
+        ASSERT_EQ(IDP_PageDecodeStart(anim.handle, 0, &info), IDP_OK);
+        RowBand band{};
+        ASSERT_EQ(IDP_PageDecodeStep(anim.handle, &band), IDP_OK);
+        std::int32_t frames = 0;
+        if (select)
+            ASSERT_EQ(IDP_SelectFrame(anim.handle, 1), IDP_OK);
+        else
+            ASSERT_EQ(IDP_GetFrameLoop(anim.handle, &frames), IDP_OK);
+        EXPECT_EQ(IDP_PageDecodeStep(anim.handle, &band), IDP_ERR_FAIL);
+    }
+}
+
 TEST(AnimFrames, TheMembersOfACatDescribeThemselves) {
     const Bytes wide = form("ILBM", {bmhd(24, 3, 2), chunk("BODY", Bytes(4 * 2 * 3, 0xFF))});
     Opened cat(group("CAT ", "ILBM", {keyFrame({}, 0x0F), wide}));

@@ -189,7 +189,8 @@ TEST(Animation, OpensAsItsFirstFrame) {
          around("FORM", "ANIM", {groups::oddAnno(false), frame, deltaFrame()}),
          {}},
         {"PBM frames", pbmFrames, through(kMap)},
-        {"a first frame without a BODY", noBody, {}},
+        {"a first frame that is a delta from a blank picture", noBody,
+         Colours(std::size_t(kWidth * kHeight), kMap[0])},
         {"an empty ANIM", form("ANIM", {}), {}},
     });
 }

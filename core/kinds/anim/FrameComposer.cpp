@@ -101,10 +101,17 @@ Result FrameComposer::readBody(InputWindow& window, const ChunkPlace& body,
 }
 
 Result FrameComposer::first(InputWindow& window, const FrameChunks& chunks) {
-    if (!chunks.body.found)
-        return Result(IDP_ERR_BAD_DATA, "the first frame has no body");
     const FrameBitmap target = slot(0);
-    QV_TRY(readBody(window, chunks.body, target));
+    if (chunks.body.found) {
+        QV_TRY(readBody(window, chunks.body, target));
+    } else { // a delta from a blank picture
+        AnimHeader anhd = chunks.anhd.found ? chunks.anhd : last_;
+        if (anhd.operation != 0)
+            last_ = anhd;
+        std::memset(target.bits, 0, slotBytes_);
+        if (anhd.operation != 0) // an ANHD of op 0 with no body leaves the picture blank
+            QV_TRY(applyDelta(window, chunks, anhd, target));
+    }
     for (std::int32_t s = 1; s < slots_; ++s)
         std::memcpy(slot(s).bits, target.bits, slotBytes_);
     shown_ = target;
