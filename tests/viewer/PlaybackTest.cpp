@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <set>
 #include <string>
@@ -255,32 +256,36 @@ TEST(Playback, CyclesAStillPicturesColourRangeUntilTabStopsIt) {
     ASSERT_TRUE(v.started());
     ASSERT_TRUE(v.waitForState(L"Decoded \u00B7 cycling colours"))
         << narrow(v.status(STATUS_PART_STATE));
-    const RECT view = v.view();
     std::set<std::vector<int>> seen;
-    dialog_test::Capture shot;
+    int wrong = 0;
     waitUntil(
         [&] {
-            shot = dialog_test::captureScreen(view);
+            // The view is looked for each time: the window may still be taking its size.
+            const RECT view = v.view();
+            const dialog_test::Capture shot = dialog_test::captureScreen(view);
             const std::vector<int> bands = bandColours(shot, view);
+            if (std::find(bands.begin(), bands.end(), -1) != bands.end())
+                return false;
             // Registers outside the range keep their colours; those inside show a rotation.
-            EXPECT_EQ(bands[0], 0);
-            EXPECT_EQ(bands[5], 5);
-            EXPECT_EQ(bands[7], 7);
             const int shift = bands[1] - 1;
+            bool rotated = bands[0] == 0 && bands[5] == 5 && bands[6] == 6 && bands[7] == 7;
             for (int r = 1; r <= 4; ++r)
-                EXPECT_EQ(bands[std::size_t(r)], 1 + (r - 1 + shift) % 4) << "register " << r;
+                rotated = rotated && bands[std::size_t(r)] == 1 + (r - 1 + shift) % 4;
+            wrong += rotated ? 0 : 1;
             seen.insert(bands);
             if (seen.size() == 2)
                 saveShot(shot, "viewer-cycle.bmp");
             return seen.size() >= 3;
         },
         10s);
+    EXPECT_EQ(wrong, 0) << "the picture showed colours no rotation of the range gives";
     EXPECT_GE(seen.size(), 3u) << "the range does not cycle on the screen";
 
     v.key(VK_TAB);
     ASSERT_TRUE(v.waitForState([](const std::wstring& s) { return s == L"Decoded"; }))
         << narrow(v.status(STATUS_PART_STATE));
     // Stopped, the picture shows its own colours again.
+    const RECT view = v.view();
     const std::vector<int> still = {0, 1, 2, 3, 4, 5, 6, 7};
     EXPECT_TRUE(waitUntil(
         [&] { return bandColours(dialog_test::captureScreen(view), view) == still; }, 5s));
