@@ -45,11 +45,12 @@ std::vector<std::uint32_t> frameValues(int width, int height, int planes, int k)
 AnimationFile makeAnimation(const char* name, int width, int height, int planes, int frames) {
     anim::Animation a;
     for (int i = 0; i < 1 << planes; ++i)
-        a.colours.push_back({std::uint8_t(i * 37), std::uint8_t(i * 11 + 40), std::uint8_t(255 - i)});
+        a.colours.push_back(
+            {std::uint8_t(i * 37), std::uint8_t(i * 11 + 40), std::uint8_t(255 - i)});
     for (int k = 0; k < frames; ++k) {
         anim::Frame f;
-        f.picture = anim::Planes::fromValues(width, height, planes,
-                                             frameValues(width, height, planes, k));
+        f.picture =
+            anim::Planes::fromValues(width, height, planes, frameValues(width, height, planes, k));
         a.frames.push_back(f);
     }
     return {name, anim::write(a), width, height, frames};

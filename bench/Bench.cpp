@@ -316,16 +316,16 @@ bool timeAnimations(int reps, const std::string& dir, std::FILE* figures) {
         const bool same = quorvanePlay(a, false, &ours) && libavcodecPlay(a, &theirs) &&
                           ours.bytes == theirs.bytes;
         agreed = agreed && same;
-        const std::string name = a.name + ", " + std::to_string(a.width) + "x" +
-                                 std::to_string(a.height);
+        const std::string name =
+            a.name + ", " + std::to_string(a.width) + "x" + std::to_string(a.height);
         std::printf("| %-24s | %6d | %7s | %7s | %10s | %12s | %s\n", name.c_str(), a.frames,
                     figure(page).c_str(), figure(rows).c_str(), figure(av).c_str(),
                     av > 0 ? figure(std::max(page, rows) / av).c_str() : "-",
                     same ? "agree" : "differ");
         if (figures == nullptr)
             continue;
-        std::string file = "anim-" + std::to_string(a.width) + "x" + std::to_string(a.height) +
-                           ".iff";
+        std::string file =
+            "anim-" + std::to_string(a.width) + "x" + std::to_string(a.height) + ".iff";
         if (!writeFile(dir + "/" + file, a.file))
             return false;
         std::fprintf(figures, "%s\t%s\t%d\t%d\t%d\t%.1f\t%.1f\n", file.c_str(), name.c_str(),

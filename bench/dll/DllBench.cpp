@@ -223,8 +223,8 @@ bool timeAnimations(host::PlugIn& plugIn, const std::string& dir, int reps) {
             return seconds > 0 ? a.frames / seconds : 0;
         };
         const double page = fps(false), rows = fps(true);
-        std::printf("| %-24s | %6d | %7s | %7s | %6s | %7s | %7s | %6s\n", a.name.c_str(),
-                    a.frames, figure(page).c_str(), figure(a.page).c_str(),
+        std::printf("| %-24s | %6d | %7s | %7s | %6s | %7s | %7s | %6s\n", a.name.c_str(), a.frames,
+                    figure(page).c_str(), figure(a.page).c_str(),
                     figure(page > 0 ? a.page / page : 0).c_str(), figure(rows).c_str(),
                     figure(a.rows).c_str(), figure(rows > 0 ? a.rows / rows : 0).c_str());
         std::fflush(stdout);

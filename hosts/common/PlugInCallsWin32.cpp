@@ -14,14 +14,26 @@ namespace host {
 using AlphaKindExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t);
 using RowAlphaExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::int32_t);
 using FailureReasonExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t, std::int32_t);
+using FrameCountExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t);
+using SelectFrameExport = std::int32_t(__stdcall*)(std::uint32_t, std::int32_t);
+using FrameDelayExport = std::int32_t(__stdcall*)(std::uint32_t, std::int32_t, std::uint32_t);
+using FrameLoopExport = std::int32_t(__stdcall*)(std::uint32_t, std::uint32_t);
 
-// The eleven exports, the alpha extension's two and the failure reason when the DLL has them
-// (an older one does not: its pictures then have no alpha, its failures no reason).
+// The eleven exports, and the alpha and frame extensions' and the failure reason when the DLL
+// has them (an older one does not: its pictures then have no alpha and one frame, its failures
+// no reason).
 struct Library {
     PlugIn exports;
     AlphaKindExport getAlphaKind = nullptr;
     RowAlphaExport getRowAlpha = nullptr;
     FailureReasonExport getFailureReason = nullptr;
+    FrameCountExport getFrameCount = nullptr;
+    SelectFrameExport selectFrame = nullptr;
+    FrameDelayExport getFrameDelay = nullptr;
+    FrameLoopExport getFrameLoop = nullptr;
+    bool frames() const {
+        return getFrameCount != nullptr && selectFrame != nullptr && getFrameDelay != nullptr;
+    }
 };
 
 void LibraryRelease::operator()(Library* library) const {
@@ -80,6 +92,10 @@ Library* load(std::string& problem) {
     library->exports.find(library->getAlphaKind, "IDP_GetAlphaKind");
     library->exports.find(library->getRowAlpha, "IDP_GetRowAlpha");
     library->exports.find(library->getFailureReason, "IDP_GetFailureReason");
+    library->exports.find(library->getFrameCount, "IDP_GetFrameCount");
+    library->exports.find(library->selectFrame, "IDP_SelectFrame");
+    library->exports.find(library->getFrameDelay, "IDP_GetFrameDelay");
+    library->exports.find(library->getFrameLoop, "IDP_GetFrameLoop");
     library->exports.init(0);
     return library;
 }
@@ -232,6 +248,31 @@ std::string failureReason(const Library& library, std::uintptr_t handle) {
         library.getFailureReason(std::uint32_t(handle), addr(text), sizeof text) != IDP_OK)
         return {};
     return std::string(text, strnlen(text, sizeof text));
+}
+
+std::int32_t frameCount(const Library& library, std::uintptr_t handle, std::int32_t& frames) {
+    frames = 1;
+    return library.frames() ? library.getFrameCount(std::uint32_t(handle), addr(&frames)) : IDP_OK;
+}
+
+std::int32_t selectFrame(const Library& library, std::uintptr_t handle, std::int32_t frame) {
+    if (!library.frames())
+        return frame == 0 ? IDP_OK : IDP_ERR_NO_PAGE;
+    return library.selectFrame(std::uint32_t(handle), frame);
+}
+
+std::int32_t frameDelay(const Library& library, std::uintptr_t handle, std::int32_t frame,
+                        std::int32_t& milliseconds) {
+    milliseconds = 0;
+    if (!library.frames())
+        return frame == 0 ? IDP_OK : IDP_ERR_NO_PAGE;
+    return library.getFrameDelay(std::uint32_t(handle), frame, addr(&milliseconds));
+}
+
+std::int32_t frameLoop(const Library& library, std::uintptr_t handle, std::int32_t& frames) {
+    if (library.frames() && library.getFrameLoop != nullptr)
+        return library.getFrameLoop(std::uint32_t(handle), addr(&frames));
+    return frameCount(library, handle, frames);
 }
 
 } // namespace calls

@@ -188,9 +188,8 @@ TEST_F(FrameTest, ElevenAnswerAsBefore) {
 TEST_F(FrameTest, StillPictureIsOneFrame) {
     const FrameExports e = frameExports(plugIn);
     ASSERT_NE(e.getFrameCount, nullptr);
-    const Bytes still =
-        iff::form("ILBM", {iff::bmhd(4, 2, 1), iff::cmap({{0, 0, 0}, {9, 9, 9}}),
-                           iff::body({Bytes(2, 0x50), Bytes(2, 0xA0)}, false)});
+    const Bytes still = iff::form("ILBM", {iff::bmhd(4, 2, 1), iff::cmap({{0, 0, 0}, {9, 9, 9}}),
+                                           iff::body({Bytes(2, 0x50), Bytes(2, 0xA0)}, false)});
     const auto image = open(plugIn, still);
     ASSERT_EQ(image->answer, IDP_OK);
     std::int32_t count = -1;
@@ -224,8 +223,9 @@ TEST_F(FrameTest, CatMembersAreFrames) {
         "CAT ", "ILBM",
         {iff::form("ILBM", {iff::bmhd(4, 2, 1), iff::cmap({{0, 0, 0}, {9, 9, 9}}),
                             iff::body({Bytes(2, 0x50), Bytes(2, 0xA0)}, false)}),
-         iff::form("ILBM", {iff::bmhd(7, 3, 2), iff::cmap({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}),
-                            iff::body({Bytes(4, 0x11), Bytes(4, 0x22), Bytes(4, 0x33)}, false)})});
+         iff::form("ILBM",
+                   {iff::bmhd(7, 3, 2), iff::cmap({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}),
+                    iff::body({Bytes(4, 0x11), Bytes(4, 0x22), Bytes(4, 0x33)}, false)})});
     const auto image = open(plugIn, cat);
     ASSERT_EQ(image->answer, IDP_OK);
     std::int32_t count = -1;

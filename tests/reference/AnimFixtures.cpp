@@ -136,7 +136,8 @@ void evolve(std::vector<std::uint32_t>& v, const Case& c, iff::Random& r) {
     const std::uint32_t limit = 1u << c.planes;
     const int w = c.width, h = c.height;
     const int x0 = int(r.next() % unsigned(w)), y0 = int(r.next() % unsigned(h));
-    const int rw = 1 + int(r.next() % unsigned(w / 2 + 1)), rh = 1 + int(r.next() % unsigned(h / 2 + 1));
+    const int rw = 1 + int(r.next() % unsigned(w / 2 + 1)),
+              rh = 1 + int(r.next() % unsigned(h / 2 + 1));
     const std::uint32_t fill = r.next() % limit;
     for (int y = y0; y < h && y < y0 + rh; ++y)
         for (int x = x0; x < w && x < x0 + rw; ++x)
@@ -173,8 +174,8 @@ std::vector<Rgb> framePixels(const Case& c, const std::vector<std::uint32_t>& va
     for (const std::uint32_t v : values) {
         if (c.mode == Mode::HalfBrite && v >= 32) {
             const Rgb& full = map[v - 32];
-            out.push_back({std::uint8_t(full.r >> 1), std::uint8_t(full.g >> 1),
-                           std::uint8_t(full.b >> 1)});
+            out.push_back(
+                {std::uint8_t(full.r >> 1), std::uint8_t(full.g >> 1), std::uint8_t(full.b >> 1)});
         } else {
             out.push_back(map[v]);
         }
@@ -232,8 +233,8 @@ void addExtras(const Case& c, anim::Animation& a, std::vector<Rgb> change, iff::
             f[k].chunks = anim::soundChunks();
         break;
     case Extra::Between:
-        f[3].before = iff::form("8SVX", {iff::chunk("VHDR", Bytes(20, 0)),
-                                        iff::chunk("BODY", Bytes(11, 0x40))});
+        f[3].before = iff::form(
+            "8SVX", {iff::chunk("VHDR", Bytes(20, 0)), iff::chunk("BODY", Bytes(11, 0x40))});
         break;
     case Extra::Chunky:
         a.chunky = true;

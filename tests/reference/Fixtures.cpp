@@ -87,8 +87,7 @@ bool writeAnimations(const std::string& dir) {
         list += f.name + " " + std::to_string(f.width) + " " + std::to_string(f.height) + " " +
                 std::to_string(f.frames.size()) + "\n";
     }
-    return fixturefiles::writeFile(dir + "/animations.txt",
-                                   iff::Bytes(list.begin(), list.end()));
+    return fixturefiles::writeFile(dir + "/animations.txt", iff::Bytes(list.begin(), list.end()));
 }
 
 } // namespace

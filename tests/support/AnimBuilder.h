@@ -107,7 +107,8 @@ inline Bytes anhd(const Anhd& a) {
 }
 
 inline Bytes dpan(unsigned version, unsigned frames, std::uint8_t fps) {
-    return iff::chunk("DPAN", iff::cat({iff::be16(version), iff::be16(frames), Bytes{fps, 0, 0, 0}}));
+    return iff::chunk("DPAN",
+                      iff::cat({iff::be16(version), iff::be16(frames), Bytes{fps, 0, 0, 0}}));
 }
 
 // The sound chunks of an "ANIM with sound" frame, which a picture decoder passes over.
@@ -440,9 +441,8 @@ inline Bytes infoListDelta(const Planes& from, const Planes& to, const InfoListL
                     continue;
                 }
                 int same = 1;
-                while (layout.runLength && !layout.oneList && k + same < length &&
-                       same < 32767 && changed(line, k + same) &&
-                       value(p, line, k + same) == value(p, line, k))
+                while (layout.runLength && !layout.oneList && k + same < length && same < 32767 &&
+                       changed(line, k + same) && value(p, line, k + same) == value(p, line, k))
                     ++same;
                 int n = same >= 2 ? same : 1;
                 while (same < 2 && k + n < length && n < 32767 && changed(line, k + n) &&
@@ -503,8 +503,8 @@ inline Bytes wallPile(const Planes& from, const Planes& to, bool xorMode) {
         return std::uint8_t(xorMode ? from.at(p, y, x) ^ to.at(p, y, x) : to.at(p, y, x));
     };
     const auto block = [&](int rows, int bytes, int y0, int x0, bool wall) {
-        Bytes out = iff::cat({iff::be16(wall ? 1 : 2), iff::be16(xorMode ? 1 : 0),
-                              iff::be16(unsigned(rows))});
+        Bytes out = iff::cat(
+            {iff::be16(wall ? 1 : 2), iff::be16(xorMode ? 1 : 0), iff::be16(unsigned(rows))});
         if (!wall)
             iff::append(out, iff::be16(unsigned(bytes)));
         iff::append(out, iff::cat({iff::be16(1), iff::be16(unsigned(y0 * line + x0 + centre))}));
@@ -527,9 +527,10 @@ inline Bytes wallPile(const Planes& from, const Planes& to, bool xorMode) {
             if (bytes < 2)
                 continue;
             int rows = 1;
-            while (y + rows < to.height && std::all_of(todo.begin() + long((y + rows) * wb + x),
-                                                       todo.begin() + long((y + rows) * wb + x + bytes),
-                                                       [](char c) { return c != 0; }))
+            while (y + rows < to.height &&
+                   std::all_of(todo.begin() + long((y + rows) * wb + x),
+                               todo.begin() + long((y + rows) * wb + x + bytes),
+                               [](char c) { return c != 0; }))
                 ++rows;
             iff::append(out, block(rows, bytes, y, x, false));
         }
@@ -664,9 +665,9 @@ inline Bytes encodeDelta(std::uint8_t op, std::uint32_t bits, const Planes& from
 }
 
 struct Frame {
-    Planes picture; // the frame as a player shows it
-    Anhd header;    // its operation, interleave, bits and timing
-    bool withAnhd = true; // false: no ANHD, the delta coded with `header` all the same
+    Planes picture;                   // the frame as a player shows it
+    Anhd header;                      // its operation, interleave, bits and timing
+    bool withAnhd = true;             // false: no ANHD, the delta coded with `header` all the same
     std::vector<iff::Rgb> cmapBefore; // a palette change before the delta (empty: none)
     std::vector<iff::Rgb> cmapAfter;  // ... or after it
     Bytes chunks;                     // more chunks in the FORM, after ANHD (sound, anything)
@@ -684,7 +685,7 @@ struct Animation {
     std::vector<std::uint8_t> mask;
     bool firstAnhd = false;    // a BODY frame 0 carries an ANHD (op 0) with its header's timing
     bool firstAsDelta = false; // frame 0 is its header's delta from an all-zero bitmap
-    Bytes firstChunks;      // more chunks of frame 0 (DPAN, CRNG, GRAB, ...)
+    Bytes firstChunks;         // more chunks of frame 0 (DPAN, CRNG, GRAB, ...)
     std::vector<Frame> frames;
 };
 
@@ -705,8 +706,8 @@ inline Bytes body(const Animation& a, const Planes& f) {
     std::size_t piece = std::size_t(f.rowBytes());
     if (a.chunky) {
         const std::vector<std::uint32_t> v = f.values();
-        rows = iff::chunkyRows(f.width, f.height, std::vector<std::uint8_t>(v.begin(), v.end()),
-                               mask);
+        rows =
+            iff::chunkyRows(f.width, f.height, std::vector<std::uint8_t>(v.begin(), v.end()), mask);
         piece = std::size_t(f.width + f.width % 2);
     } else {
         rows = iff::planarRows(f.width, f.height, f.depth, f.values(), mask);
@@ -772,9 +773,8 @@ inline Bytes write(const Animation& a) {
     iff::append(content, detail::frameForm(a, zeroth, blank, lead));
     for (std::size_t k = 1; k < a.frames.size(); ++k) {
         const Frame& f = a.frames[k];
-        const std::size_t n = f.header.interleave == 0 || f.header.interleave > 4
-                                  ? 2
-                                  : f.header.interleave;
+        const std::size_t n =
+            f.header.interleave == 0 || f.header.interleave > 4 ? 2 : f.header.interleave;
         const Planes& base = k >= n ? a.frames[k - n].picture : first;
         iff::append(content, detail::frameForm(a, f, base, {}));
     }
