@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t kWindow = 32768;        // what deflate looks back over
 constexpr std::size_t kStripBytes = 1u << 19; // filtered bytes a strip, at least one row
+constexpr std::size_t kLeastRoom = 1u << 14;  // room for deflate's output before each call
 constexpr std::size_t kLongestRow = 1u << 30; // keeps every count within zlib's 32 bits
 constexpr std::uint32_t kLargest = 0x7FFFFFFF;
 
@@ -203,9 +204,9 @@ struct PngWriter::Deflater {
     z_stream z{};
     bool started = false;
     std::vector<std::uint8_t> zeros;    // the row above the first
-    std::vector<std::uint8_t> filtered; // the rows before the strip that prime it, then the strip
+    std::vector<std::uint8_t> filtered; // the rows before the strip that prime it, then a row
     std::vector<std::uint8_t> trial;    // the four filters' tries of one row
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> out;      // the strip deflated, as large as the largest strip needs
 
     Deflater() = default;
     Deflater(const Deflater&) = delete;
@@ -229,6 +230,9 @@ struct PngWriter::Deflater {
     // stream, the others flushed to a byte), with its bytes' Adler-32.
     Failure deflateStrip(const Geometry& g, std::uint32_t k, bool last, const Level& level,
                          Strip& s);
+    // `size` bytes deflated with `flush` onto the `produced` bytes of `out`, which grows as the
+    // stream needs.
+    Failure feed(std::uint8_t* bytes, std::size_t size, int flush, std::size_t& produced);
 };
 
 Failure PngWriter::Deflater::deflateStrip(const Geometry& g, std::uint32_t k, bool last,
@@ -239,36 +243,53 @@ Failure PngWriter::Deflater::deflateStrip(const Geometry& g, std::uint32_t k, bo
     const std::size_t line = g.rowBytes + 1;
     zeros.resize(g.rowBytes);
     trial.resize(4 * g.rowBytes);
-    filtered.resize(std::size_t(end - first + back) * line);
-    for (std::uint32_t y = first - back; y < end; ++y)
-        filterRow(g, y, zeros.data(), trial.data(),
-                  filtered.data() + std::size_t(y - (first - back)) * line);
     if (const Failure f = start(level, g.adaptive); f != Failure::None)
         return f;
-    const std::size_t primed = std::size_t(back) * line;
-    const std::size_t dictionary = std::min(primed, kWindow);
-    if (dictionary > 0 &&
-        deflateSetDictionary(&z, filtered.data() + primed - dictionary, uInt(dictionary)) != Z_OK)
-        return Failure::Zlib;
-    s.length = filtered.size() - primed;
-    s.adler = adler32(1, filtered.data() + primed, uInt(s.length));
-    out.resize(deflateBound(&z, uLong(s.length)) + 16);
-    z.next_in = filtered.data() + primed;
-    z.avail_in = uInt(s.length);
-    std::size_t produced = 0;
-    for (;;) {
-        z.next_out = out.data() + produced;
-        z.avail_out = uInt(out.size() - produced);
-        const int answer = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        produced = out.size() - z.avail_out;
-        if (answer == Z_STREAM_END || (!last && answer == Z_OK && z.avail_out > 0))
-            break;
-        if (answer != Z_OK && answer != Z_BUF_ERROR)
+    if (back > 0) {
+        filtered.resize(std::size_t(back) * line);
+        for (std::uint32_t y = first - back; y < first; ++y)
+            filterRow(g, y, zeros.data(), trial.data(),
+                      filtered.data() + std::size_t(y - (first - back)) * line);
+        const std::size_t dictionary = std::min(filtered.size(), kWindow);
+        if (deflateSetDictionary(&z, filtered.data() + filtered.size() - dictionary,
+                                 uInt(dictionary)) != Z_OK)
             return Failure::Zlib;
-        out.resize(out.size() + out.size() / 2);
+    }
+    // The strip's rows go to zlib one at a time, so that a thread holds one filtered row.
+    filtered.resize(line);
+    s.adler = 1;
+    s.length = 0;
+    std::size_t produced = 0;
+    for (std::uint32_t y = first; y < end; ++y) {
+        filterRow(g, y, zeros.data(), trial.data(), filtered.data());
+        s.adler = adler32(s.adler, filtered.data(), uInt(line));
+        s.length += line;
+        const int flush = y + 1 < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        if (const Failure f = feed(filtered.data(), line, flush, produced); f != Failure::None)
+            return f;
     }
     s.deflated.assign(out.begin(), out.begin() + long(produced));
     return Failure::None;
+}
+
+Failure PngWriter::Deflater::feed(std::uint8_t* bytes, std::size_t size, int flush,
+                                  std::size_t& produced) {
+    z.next_in = bytes;
+    z.avail_in = uInt(size);
+    for (;;) {
+        if (out.size() - produced < kLeastRoom)
+            out.resize(std::max(produced + kLeastRoom, out.size() + out.size() / 2));
+        z.next_out = out.data() + produced;
+        z.avail_out = uInt(out.size() - produced);
+        const int answer = deflate(&z, flush);
+        produced = out.size() - z.avail_out;
+        if (answer == Z_STREAM_END)
+            return Failure::None;
+        if (answer != Z_OK && answer != Z_BUF_ERROR)
+            return Failure::Zlib;
+        if (flush != Z_FINISH && z.avail_in == 0 && z.avail_out > 0)
+            return Failure::None;
+    }
 }
 
 PngWriter::PngWriter(const PngHeader& header, const PngSettings& settings)
