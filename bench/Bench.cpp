@@ -3,9 +3,10 @@
 // fresh pages of its size), checks that the decoders agree on the pixels, and prints one table.
 //
 //   quorvane_bench [--sizes 2048,4096] [--reps 7] [--only TEXT] [--pictures DIR]
-//                  [--quorvane-only 1] [--kernels 1]
+//                  [--quorvane-only 1] [--kernels 1] [--animations 1]
 //
-// --pictures writes each picture and the native figures (native.tsv) into DIR for the DLL bench.
+// --pictures writes each picture and the native figures (native.tsv) into DIR for the DLL bench;
+// --animations times the animations instead (their figures into DIR/animations.tsv).
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Animations.h"
 #include "Decoders.h"
 #include "PeakMemory.h"
 #include "kinds/planes/KernelVariants.h"
@@ -32,6 +34,7 @@ struct Options {
     std::string pictures;
     bool quorvaneOnly = false; // for profiles: no other decoder, no floor, no check
     bool kernels = false;      // the row kernels of each instruction set, on rows in the cache
+    bool animations = false;   // frames per second of the animations
 };
 
 bool readOptions(int argc, char** argv, Options& o) {
@@ -50,6 +53,8 @@ bool readOptions(int argc, char** argv, Options& o) {
             o.reps = std::atoi(value.c_str());
         } else if (flag == "--only") {
             o.only = value;
+        } else if (flag == "--animations") {
+            o.animations = value == "1";
         } else if (flag == "--kernels") {
             o.kernels = value == "1";
         } else if (flag == "--quorvane-only") {
@@ -291,6 +296,44 @@ void timeKernels(int reps) {
     }
 }
 
+// Frames per second of each animation played first to last, whole page and row by row, beside
+// libavcodec; `figures` (may be null) gets "FILE NAME WIDTH HEIGHT FRAMES PAGE ROWS" lines.
+bool timeAnimations(int reps, const std::string& dir, std::FILE* figures) {
+    std::printf("Frames per second, best of %d plays of every frame after a warm-up, one thread; "
+                "x libavcodec: Quorvane's best against libavcodec's.\n\n",
+                reps);
+    std::printf("| %-24s | %6s | %7s | %7s | %10s | %12s | %s\n", "animation", "frames", "page",
+                "rows", "libavcodec", "x libavcodec", "last frame");
+    std::printf("|--------------------------|--------|---------|---------|------------|----------"
+                "----|---\n");
+    bool agreed = true;
+    for (const AnimationFile& a : benchAnimations()) {
+        const auto fps = [&](double seconds) { return seconds > 0 ? a.frames / seconds : 0; };
+        const double page = fps(bestSeconds(reps, [&] { return quorvanePlay(a, false, nullptr); }));
+        const double rows = fps(bestSeconds(reps, [&] { return quorvanePlay(a, true, nullptr); }));
+        const double av = fps(bestSeconds(reps, [&] { return libavcodecPlay(a, nullptr); }));
+        Pixels ours, theirs;
+        const bool same = quorvanePlay(a, false, &ours) && libavcodecPlay(a, &theirs) &&
+                          ours.bytes == theirs.bytes;
+        agreed = agreed && same;
+        const std::string name =
+            a.name + ", " + std::to_string(a.width) + "x" + std::to_string(a.height);
+        std::printf("| %-24s | %6d | %7s | %7s | %10s | %12s | %s\n", name.c_str(), a.frames,
+                    figure(page).c_str(), figure(rows).c_str(), figure(av).c_str(),
+                    av > 0 ? figure(std::max(page, rows) / av).c_str() : "-",
+                    same ? "agree" : "differ");
+        if (figures == nullptr)
+            continue;
+        std::string file =
+            "anim-" + std::to_string(a.width) + "x" + std::to_string(a.height) + ".iff";
+        if (!writeFile(dir + "/" + file, a.file))
+            return false;
+        std::fprintf(figures, "%s\t%s\t%d\t%d\t%d\t%.1f\t%.1f\n", file.c_str(), name.c_str(),
+                     a.width, a.height, a.frames, page, rows);
+    }
+    return agreed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -305,10 +348,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::FILE* figures = nullptr;
+    const char* list = options.animations ? "/animations.tsv" : "/native.tsv";
     if (!options.pictures.empty() &&
-        (figures = std::fopen((options.pictures + "/native.tsv").c_str(), "w")) == nullptr) {
+        (figures = std::fopen((options.pictures + list).c_str(), "w")) == nullptr) {
         std::fprintf(stderr, "quorvane_bench: cannot write into %s\n", options.pictures.c_str());
         return 1;
+    }
+    if (options.animations) {
+        const bool agreed = timeAnimations(options.reps, options.pictures, figures);
+        if (figures != nullptr)
+            std::fclose(figures);
+        return agreed ? 0 : 1;
     }
     std::printf("Mpx/s, best of %d after a warm-up, one thread; x other: Quorvane's best against "
                 "the fastest other decoder; floor: Quorvane's best against the slower of memcpy "

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Animations.h"
 #include "Decoders.h"
 
 extern "C" {
@@ -57,9 +58,11 @@ struct AvDecode {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    AVFrame* kept = av_frame_alloc();
 
-    explicit AvDecode(const Picture& p) : memory{p.file.data(), std::int64_t(p.file.size())} {}
+    explicit AvDecode(const iff::Bytes& file) : memory{file.data(), std::int64_t(file.size())} {}
     ~AvDecode() {
+        av_frame_free(&kept);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -71,7 +74,7 @@ struct AvDecode {
     AvDecode(const AvDecode&) = delete;
     AvDecode& operator=(const AvDecode&) = delete;
 
-    bool run() {
+    bool open() {
         constexpr int kBuffer = 1 << 16;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
         io = avio_alloc_context(buffer, kBuffer, 0, &memory, &readMemory, nullptr, &seekMemory);
@@ -90,9 +93,31 @@ struct AvDecode {
             avcodec_parameters_to_context(codec, parameters) < 0)
             return false;
         codec->thread_count = 1;
-        if (avcodec_open2(codec, decoder, nullptr) < 0 || av_read_frame(format, packet) < 0)
-            return false;
-        return avcodec_send_packet(codec, packet) >= 0 && avcodec_receive_frame(codec, frame) >= 0;
+        return avcodec_open2(codec, decoder, nullptr) >= 0;
+    }
+
+    bool first() {
+        return open() && av_read_frame(format, packet) >= 0 &&
+               avcodec_send_packet(codec, packet) >= 0 && avcodec_receive_frame(codec, frame) >= 0;
+    }
+
+    // Every packet decoded in turn, the last frame left in `frame`; the frames decoded.
+    int all() {
+        int frames = 0;
+        if (!open())
+            return 0;
+        while (av_read_frame(format, packet) >= 0) {
+            const bool sent = avcodec_send_packet(codec, packet) >= 0;
+            av_packet_unref(packet);
+            if (!sent)
+                return frames;
+            for (; avcodec_receive_frame(codec, frame) >= 0; ++frames) {
+                av_frame_unref(kept);
+                av_frame_move_ref(kept, frame);
+            }
+        }
+        av_frame_move_ref(frame, kept);
+        return frames;
     }
 };
 
@@ -175,10 +200,17 @@ bool libavcodec(const Picture& picture, Pixels* out) {
     // A kind it does not read shows as "-" in the table, without its notices.
     static const bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
     (void)quiet;
-    AvDecode decode(picture);
-    if (!decode.run())
+    AvDecode decode(picture.file);
+    if (!decode.first())
         return false;
     return out == nullptr || takeFrame(*decode.frame, *out);
+}
+
+bool libavcodecPlay(const AnimationFile& animation, Pixels* last) {
+    AvDecode decode(animation.file);
+    if (decode.all() != animation.frames)
+        return false;
+    return last == nullptr || takeFrame(*decode.frame, *last);
 }
 
 bool sdl2Image(const Picture& picture, Pixels* out) {

@@ -31,6 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(std::memcmp(&other, &untouched, sizeof other) == 0, "a missing page wrote its record");
     check(input.host.calls == callsAfterOpen, "describing an open handle asked the host");
     check(IDP_PageDecodeStop(handle) == IDP_OK, "stop without a start");
+    // The frames: each selected, with its delay; the loop shows at most every frame.
+    if ((input.plan.flags & kFrames) != 0) {
+        const FrameVisits visits = frameVisits(handle);
+        for (int i = 0; i < visits.visits; ++i) {
+            PageInfo framePage{};
+            static_cast<void>(selectFrame(handle, visits.order[i], framePage));
+        }
+        std::int32_t shown = -1;
+        const IdpResult looped = IDP_GetFrameLoop(handle, &shown);
+        check(isOneOf(looped, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_READ, IDP_ERR_BAD_DATA,
+                               IDP_ERR_UNSUPPORTED, IDP_ERR_UNKNOWN_FORMAT}),
+              "loop answered", looped);
+        check(looped != IDP_OK || (visits.count > 0 && shown >= 1 && shown <= visits.count &&
+                                   (shown == visits.count || shown == visits.count - 2)),
+              "loop frames", shown);
+    }
     check(IDP_CloseImage(handle) == IDP_OK, "close");
     return 0;
 }

@@ -107,6 +107,42 @@ void checkUnwatched(ImageHandle handle, const PageInfo& page) {
     GlobalFree(cleared.block);
 }
 
+HARNESS_UNINSTRUMENTED std::uint64_t blockHash(const Outcome& o, const Dib& dib) {
+    return o.answer == IDP_OK && dib.blockSize <= kWholeBlockLimit
+               ? hashBytes(dib.base, dib.blockSize)
+               : 0;
+}
+
+// Frames selected and decoded in the visiting order; a decode that failed is tried once more
+// with the whole file granted, and a frame decoded twice gives the same bitmap both times.
+void visitFrames(Session& input) {
+    const FrameVisits visits = frameVisits(input.handle);
+    std::uint64_t firstTwo = 0;
+    for (int i = 0; i < visits.visits; ++i) {
+        PageInfo page{};
+        if (selectFrame(input.handle, visits.order[i], page) != IDP_OK)
+            continue;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const Outcome frame = decode(input.handle, page, 0);
+            std::uint64_t hash = 0;
+            if (frame.block != nullptr) {
+                const Dib dib(frame.block, page);
+                checkBitmap(frame, dib);
+                hash = blockHash(frame, dib);
+                GlobalFree(frame.block);
+            }
+            if (visits.order[i] == 2 && hash != 0) {
+                check(firstTwo == 0 || firstTwo == hash, "frame 2 decoded differently");
+                firstTwo = hash;
+            }
+            if (frame.answer == IDP_OK || frame.answer == IDP_ERR_ABORTED)
+                break;
+            input.host.answer(Host::Answers::GrantAll);
+        }
+        input.host.answer(Host::Answers::AsPlanned);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -136,6 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         GlobalFree(first.block);
     }
+    if ((plan.flags & kFrames) != 0)
+        visitFrames(input);
     IDP_CloseImage(handle);
     checkBlocksHandedOver();
     return 0;

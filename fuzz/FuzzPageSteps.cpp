@@ -69,8 +69,7 @@ void checkRowAlpha(ImageHandle handle, const Host& host, std::int32_t kind, std:
                                                       : IDP_ERR_FAIL;
     check(answer == expected, "row alpha answered", answer);
     if (kind != IDP_ALPHA_NONE && width > 0)
-        check(IDP_GetRowAlpha(handle, alpha, width - 1) == IDP_ERR_FAIL,
-              "row alpha without room");
+        check(IDP_GetRowAlpha(handle, alpha, width - 1) == IDP_ERR_FAIL, "row alpha without room");
     check(host.calls == calls, "row alpha asked the host", host.calls);
 }
 
@@ -101,8 +100,8 @@ Rows steps(ImageHandle handle, Host& host, const PageInfo& page, std::int32_t st
     check(isOneOf(kind, {IDP_ALPHA_NONE, IDP_ALPHA_STRAIGHT, IDP_ALPHA_PREMULTIPLIED}),
           "alpha kind", kind);
     // Exactly the width (and a byte for a width of 0), or none when that cannot be had.
-    const std::unique_ptr<std::uint8_t[]> alphaRoom(new (std::nothrow)
-                                                        std::uint8_t[page.width > 0 ? std::size_t(page.width) : 1]);
+    const std::unique_ptr<std::uint8_t[]> alphaRoom(
+        new (std::nothrow) std::uint8_t[page.width > 0 ? std::size_t(page.width) : 1]);
     std::uint8_t* const alpha = alphaRoom.get();
     checkRowAlpha(handle, host, kind, alpha, page.width, false);
     const std::uint64_t rowBytes =
@@ -184,6 +183,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(IDP_PageDecodeStop(handle) == IDP_OK, "stop");
     if ((plan.flags & kRepeat) != 0)
         compareWithPage(handle, page, rows, plan.cancelAt != 0 && plan.cancelAt < page.height);
+    // Each frame row by row, then the whole page of it, which must give the same rows.
+    if ((plan.flags & kFrames) != 0) {
+        const FrameVisits visits = frameVisits(handle);
+        for (int i = 0; i < visits.visits; ++i) {
+            PageInfo framePage{};
+            if (selectFrame(handle, visits.order[i], framePage) != IDP_OK)
+                continue;
+            const Rows frameRows = steps(handle, input.host, framePage, 0);
+            compareWithPage(handle, framePage, frameRows, false);
+        }
+    }
     IDP_CloseImage(handle);
     checkBlocksHandedOver();
     return 0;

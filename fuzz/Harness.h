@@ -210,4 +210,51 @@ HARNESS_UNINSTRUMENTED inline std::uint64_t hashBytes(const std::uint8_t* p, std
     return h;
 }
 
+// The frames an input visits after its first decode: forward from frame 1, back to frame 0, the
+// last, and frame 2 again (which must then decode as it did the first time).
+struct FrameVisits {
+    std::int32_t count = 0; // 0 when the count could not be had
+    std::int32_t order[6] = {};
+    int visits = 0;
+};
+
+inline FrameVisits frameVisits(ImageHandle handle) {
+    FrameVisits v;
+    std::int32_t frames = -1;
+    const IdpResult counted = IDP_GetFrameCount(handle, &frames);
+    check(isOneOf(counted, {IDP_OK, IDP_ERR_READ, IDP_ERR_FAIL}), "frame count answered", counted);
+    if (counted != IDP_OK)
+        return v;
+    check(frames >= 1, "frame count", frames);
+    check(IDP_SelectFrame(handle, frames) == IDP_ERR_NO_PAGE, "a frame past the last exists");
+    check(IDP_SelectFrame(handle, -1) == IDP_ERR_NO_PAGE, "frame -1 exists");
+    v.count = frames;
+    for (const std::int32_t frame : {1, 2, 3, 0, frames - 1, 2})
+        if (frame < frames)
+            v.order[v.visits++] = frame;
+    return v;
+}
+
+// Selects a frame; whatever the answer, the handle still describes one picture of one page, and
+// the frame's delay is a time.
+inline IdpResult selectFrame(ImageHandle handle, std::int32_t frame, PageInfo& page) {
+    const IdpResult selected = IDP_SelectFrame(handle, frame);
+    check(isOneOf(selected, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_READ, IDP_ERR_BAD_DATA,
+                             IDP_ERR_UNSUPPORTED, IDP_ERR_UNKNOWN_FORMAT}),
+          "select answered", selected);
+    ImageInfo image{};
+    check(IDP_GetImageInfo(handle, &image) == IDP_OK && image.pageCount == 1,
+          "image info after a select");
+    check(IDP_GetPageInfo(handle, 0, &page) == IDP_OK, "page 0 after a select");
+    PageInfo other{};
+    check(IDP_GetPageInfo(handle, 1, &other) == IDP_ERR_NO_PAGE, "page 1 after a select");
+    check(image.width == page.width && image.height == page.height, "image and page disagree");
+    std::int32_t delay = -1;
+    const IdpResult delayed = IDP_GetFrameDelay(handle, frame, &delay);
+    check(isOneOf(delayed, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_READ, IDP_ERR_BAD_DATA}),
+          "delay answered", delayed);
+    check(delayed != IDP_OK || delay >= 0, "a negative delay", delay);
+    return selected;
+}
+
 } // namespace harness

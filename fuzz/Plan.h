@@ -10,6 +10,7 @@ namespace harness {
 constexpr std::size_t kPlanBytes = 8;
 constexpr std::uint8_t kRepeat = 0x01;    // decode a second time and compare
 constexpr std::uint8_t kUnwatched = 0x02; // a whole page without a progress callback, compared
+constexpr std::uint8_t kFrames = 0x04;    // then frames selected and decoded, forward and back
 constexpr std::uint8_t kRefuse = 0x80;    // loading stops at refusePast
 
 struct Plan {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AnimSeeds.h"
 #include "HandWorkedSeeds.h"
 #include "MayaSeeds.h"
 #include "Plan.h"
@@ -16,11 +17,11 @@ namespace {
 
 using seeds::Bytes;
 
-// Exact grants; small, odd and whole-file steps with a repeated decode and a cancel; and the
-// whole file at once for a decode without a progress callback.
+// Exact grants; small, odd and whole-file steps with a repeated decode and a cancel, both then
+// visiting the frames; and the whole file at once for a decode without a progress callback.
 const std::uint8_t kPlans[][harness::kPlanBytes] = {
-    {0x00, 0, 0, 0, 0, 0, 0, 0},
-    {harness::kRepeat, 1, 7, 0xC1, 0xFF, 0, 0, 2},
+    {harness::kFrames, 0, 0, 0, 0, 0, 0, 0},
+    {harness::kRepeat | harness::kFrames, 1, 7, 0xC1, 0xFF, 0, 0, 2},
     {harness::kUnwatched, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0},
 };
 
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
         all.push_back(maya);
     for (seeds::Picture& picture : seeds::handWorked())
         all.push_back(picture);
+    for (seeds::Picture& animation : seeds::animations())
+        all.push_back(animation);
     for (const seeds::Picture& p : all)
         if (!writeSeeds(dir, p.name, p.file)) {
             std::fprintf(stderr, "iffseeds: cannot write into %s\n", dir.c_str());

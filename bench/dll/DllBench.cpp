@@ -4,7 +4,8 @@
 // page under Wine: memcpy of the block's bytes between two buffers already touched, and a
 // fresh GlobalAlloc block of that size written once and freed (the page faults every large
 // block costs here), and the bound they set on one thread: the rows' own time plus the fresh
-// block's. --only times the pictures whose name contains TEXT.
+// block's. --only times the pictures whose name contains TEXT. The animations listed in
+// DIR/animations.tsv are played first frame to last, whole page and row by row, in frames a second.
 //
 //   quorvane_dllbench Quorvane.dll DIR [REPS] [--only TEXT]
 #include <windows.h>
@@ -143,6 +144,94 @@ std::string figure(double v) {
 
 std::string percent(double v) { return v <= 0 ? "-" : figure(v) + "%"; }
 
+struct AnimationFigures {
+    std::string file, name;
+    int width = 0, height = 0, frames = 0;
+    double page = 0, rows = 0;
+};
+
+std::vector<AnimationFigures> readAnimations(const std::string& dir) {
+    std::vector<AnimationFigures> all;
+    std::FILE* f = std::fopen((dir + "/animations.tsv").c_str(), "r");
+    if (f == nullptr)
+        return all;
+    char file[256], name[256];
+    AnimationFigures x;
+    while (std::fscanf(f, "%255[^\t]\t%255[^\t]\t%d\t%d\t%d\t%lf\t%lf\n", file, name, &x.width,
+                       &x.height, &x.frames, &x.page, &x.rows) == 7) {
+        x.file = file;
+        x.name = name;
+        all.push_back(x);
+    }
+    std::fclose(f);
+    return all;
+}
+
+// Every frame in order through IDP_SelectFrame, each a whole page or row by row.
+bool play(host::PlugIn& plugIn, host::Export2 selectFrame, host::Export2 frameCount,
+          hostfile::HostFile& file, bool rows) {
+    Opened image(plugIn, file);
+    std::int32_t frames = 0;
+    if (image.handle == 0 || frameCount(image.handle, addr(&frames)) != 0)
+        return false;
+    for (std::int32_t k = 0; k < frames; ++k) {
+        if (selectFrame(image.handle, std::uint32_t(k)) != 0)
+            return false;
+        std::uint8_t params[44] = {}, bitmap[12] = {};
+        std::vector<std::uint8_t> start(1060), band(40);
+        if (!rows) {
+            if (plugIn.pageDecode(image.handle, addr(params), addr(bitmap)) != 0)
+                return false;
+            GlobalFree(host::ptr<void>(host::get32(bitmap, 4)));
+            continue;
+        }
+        if (plugIn.pageDecodeStart(image.handle, 0, addr(start.data())) != 0)
+            return false;
+        for (std::int32_t y = 0; y < host::geti32(start.data(), 24); ++y)
+            if (plugIn.pageDecodeStep(image.handle, addr(band.data())) != 0)
+                return false;
+        if (plugIn.pageDecodeStop(image.handle) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool timeAnimations(host::PlugIn& plugIn, const std::string& dir, int reps) {
+    const std::vector<AnimationFigures> animations = readAnimations(dir);
+    if (animations.empty())
+        return true;
+    host::Export2 selectFrame = nullptr, frameCount = nullptr;
+    if (!plugIn.find(selectFrame, "IDP_SelectFrame") ||
+        !plugIn.find(frameCount, "IDP_GetFrameCount")) {
+        std::fprintf(stderr, "quorvane_dllbench: the plug-in has no frame exports\n");
+        return false;
+    }
+    std::printf("\nThe animations through the DLL under Wine, frames a second, best of %d plays; "
+                "native: the same in quorvane_bench; ratio: native over DLL.\n\n",
+                reps);
+    std::printf("| %-24s | %6s | %7s | %7s | %6s | %7s | %7s | %6s\n", "animation", "frames",
+                "page", "native", "ratio", "rows", "native", "ratio");
+    std::printf("|--------------------------|--------|---------|---------|--------|---------|----"
+                "-----|-------\n");
+    for (const AnimationFigures& a : animations) {
+        hostfile::HostFile file;
+        if (!hostfile::readFile(dir + "/" + a.file, file.data))
+            return false;
+        const auto fps = [&](bool rows) {
+            const double seconds = bestSeconds(
+                reps, [&] { return play(plugIn, selectFrame, frameCount, file, rows); });
+            return seconds > 0 ? a.frames / seconds : 0;
+        };
+        const double page = fps(false), rows = fps(true);
+        std::printf("| %-24s | %6d | %7s | %7s | %6s | %7s | %7s | %6s\n", a.name.c_str(), a.frames,
+                    figure(page).c_str(), figure(a.page).c_str(),
+                    figure(page > 0 ? a.page / page : 0).c_str(), figure(rows).c_str(),
+                    figure(a.rows).c_str(), figure(rows > 0 ? a.rows / rows : 0).c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +257,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<Figures> native = readNative(dir);
+    if (native.empty() && !readAnimations(dir).empty())
+        return timeAnimations(plugIn, dir, reps) ? 0 : 1;
     if (native.empty()) {
         std::fprintf(stderr, "quorvane_dllbench: no pictures listed in %s/native.tsv\n",
                      dir.c_str());
@@ -214,5 +305,5 @@ int main(int argc, char** argv) {
                     figure(n.rows / rows).c_str());
         std::fflush(stdout);
     }
-    return 0;
+    return timeAnimations(plugIn, dir, reps) ? 0 : 1;
 }

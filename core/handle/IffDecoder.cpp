@@ -6,6 +6,7 @@
 
 #include "decode/PageOutput.h"
 #include "iff/HeaderWalk.h"
+#include "kinds/anim/FrameRows.h"
 
 namespace {
 
@@ -69,6 +70,22 @@ IdpResult IffDecoder::rowAlpha(std::uint8_t* alpha, std::int32_t room) {
     return answered([&] { return alphaOfRow(alpha, room); });
 }
 
+IdpResult IffDecoder::frameCount(std::int32_t& count) {
+    return answered([&] { return countFrames(count); });
+}
+
+IdpResult IffDecoder::selectFrame(std::int32_t frame) {
+    return answered([&] { return select(frame); });
+}
+
+IdpResult IffDecoder::frameDelay(std::int32_t frame, std::int32_t& milliseconds) {
+    return answered([&] { return delayOf(frame, milliseconds); });
+}
+
+IdpResult IffDecoder::frameLoop(std::int32_t& count) {
+    return answered([&] { return loopOf(count); });
+}
+
 Result IffDecoder::describeImage(ImageInfo& image) {
     if (!headerRead) {
         header = PictureHeader{};
@@ -98,10 +115,21 @@ Result IffDecoder::prepareDecode() {
     rowStepped = false;
     rows.reset();
     rowBuffer.reset();
-    QV_TRY(planDecode(header, plan));
-    QV_TRY(checkInputHolds(header, plan));
+    // A selected frame of an animation is composed first, and its rows come from the frame; so
+    // is the first frame of an animation that begins with a delta.
+    const bool composing =
+        header.pixelDelta ||
+        (frameSelected && selected.animated && (selected.step > 0 || composable(header)));
+    shown = &header;
+    if (composing) {
+        QV_TRY(composeSelected());
+        shown = &frames->shownHeader();
+    }
+    QV_TRY(planDecode(*shown, plan));
+    QV_TRY(checkInputHolds(*shown, plan));
     nextRow = 0;
-    rows.reset(plan.kind->create(window, header, plan));
+    rows.reset(composing ? createFrameRows(window, *shown, plan, frames->shownFrame())
+                         : plan.kind->create(window, header, plan));
     if (rows == nullptr)
         return {IDP_ERR_FAIL, "no memory for the decode"};
     const Result started = rows->start();
@@ -115,7 +143,7 @@ Result IffDecoder::prepareDecode() {
 
 Result IffDecoder::decodePage(const DecodeParams& params, PageBitmap& bitmap) {
     QV_TRY(prepareDecode());
-    return writePage(header, plan, {*rows, nextRow}, params, bitmap);
+    return writePage(*shown, plan, {*rows, nextRow}, params, bitmap);
 }
 
 Result IffDecoder::startRows(DecodeStartInfo& info) {
@@ -126,7 +154,7 @@ Result IffDecoder::startRows(DecodeStartInfo& info) {
     rowBuffer = allocateArray<std::uint8_t>(std::size_t(rowRoom), true);
     if (rowBuffer == nullptr)
         return {IDP_ERR_FAIL, "no memory for a row of %d bytes", rowRoom};
-    describeRows(header, plan, info);
+    describeRows(*shown, plan, info);
     stepsReady = true;
     return kOk;
 }
@@ -167,4 +195,62 @@ Result IffDecoder::alphaOfRow(std::uint8_t* alpha, std::int32_t room) {
         return {IDP_ERR_FAIL, "the alpha needs %d bytes, and %d were given", plan.output.width,
                 room};
     return rows->rowAlpha(alpha);
+}
+
+Result IffDecoder::makeFrames() {
+    if (frames == nullptr)
+        frames.reset(new (std::nothrow) AnimFrames(walkTable()));
+    return frames != nullptr ? kOk : Result(IDP_ERR_FAIL, "no memory for the frames");
+}
+
+Result IffDecoder::composeSelected() {
+    QV_TRY(makeFrames());
+    FramePlace place = selected;
+    if (!frameSelected)
+        QV_TRY(frames->locate(window, 0, place));
+    return frames->compose(window, place);
+}
+
+Result IffDecoder::countFrames(std::int32_t& count) {
+    QV_TRY(makeFrames());
+    return frames->count(window, count);
+}
+
+Result IffDecoder::select(std::int32_t frame) {
+    QV_TRY(makeFrames()); // the frame is found without counting those after it
+    FramePlace place;
+    QV_TRY(frames->locate(window, frame, place));
+    if (!headerRead || place.member != headerMember) {
+        PictureHeader member;
+        const Result walked = walkHeader(window, member, walkTable(), place.member);
+        if (walked.failed())
+            return walked;
+        header = member;
+        if (member.cmapData == member.bitmap.cmykColours) // the map converted into the record
+            header.cmapData = header.bitmap.cmykColours;
+        headerRead = true;
+        headerMember = place.member;
+    }
+    // The rows under way belong to the frame before; the next decode starts afresh.
+    stepsReady = false;
+    rowStepped = false;
+    rows.reset();
+    shown = &header;
+    selected = place;
+    frameSelected = true;
+    return kOk;
+}
+
+Result IffDecoder::delayOf(std::int32_t frame, std::int32_t& milliseconds) {
+    QV_TRY(makeFrames());
+    return frames->delay(window, frame, milliseconds);
+}
+
+Result IffDecoder::loopOf(std::int32_t& count) {
+    QV_TRY(countFrames(count));
+    // Finding the loop composes frames into the buffers a row-by-row decode may be reading.
+    stepsReady = false;
+    rowStepped = false;
+    rows.reset();
+    return frames->loop(window, count);
 }

@@ -11,6 +11,7 @@
 #include "handle/ImageDecoder.h"
 #include "iff/InputWindow.h"
 #include "kinds/PictureHeader.h"
+#include "kinds/anim/AnimFrames.h"
 
 // The format tag of IFF pictures, in the plug-in's FormatInfo and every ImageInfo: "IFF".
 constexpr std::uint32_t kIffFormatTag = 0x00464649;
@@ -42,6 +43,13 @@ class IffDecoder final : public ImageDecoder {
     Result lastFailure() const override { return lastFailure_; }
     void keepFailure(const Result& failure) override { lastFailure_ = failure; }
 
+    // The frame extension: the file's frames, the one the next decode gives, and their timing.
+    // Selecting a frame describes its picture; it and finding the loop end a row-by-row decode.
+    IdpResult frameCount(std::int32_t& count) override;
+    IdpResult selectFrame(std::int32_t frame) override;
+    IdpResult frameDelay(std::int32_t frame, std::int32_t& milliseconds) override;
+    IdpResult frameLoop(std::int32_t& count) override;
+
     // What tests look at, read-only: the description once walked, the plan and the decode
     // under way.
     bool described() const { return headerRead; }
@@ -59,10 +67,22 @@ class IffDecoder final : public ImageDecoder {
     Result startRows(DecodeStartInfo& info);
     Result stepRow(RowBand& band);
     Result alphaOfRow(std::uint8_t* alpha, std::int32_t room);
+    Result countFrames(std::int32_t& count);
+    Result select(std::int32_t frame);
+    Result delayOf(std::int32_t frame, std::int32_t& milliseconds);
+    Result loopOf(std::int32_t& count);
+    Result makeFrames();
+    Result composeSelected();
 
     InputWindow window;
     PictureHeader header;
     bool headerRead = false;
+    std::int32_t headerMember = 0; // the picture of the file the header describes
+
+    std::unique_ptr<AnimFrames> frames; // made by the first call of the frame extension
+    FramePlace selected;
+    bool frameSelected = false;
+    const PictureHeader* shown = &header; // the picture the decode under way shows
 
     DecodePlan plan;
     std::unique_ptr<RowSource> rows;

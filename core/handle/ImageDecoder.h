@@ -27,6 +27,12 @@ class ImageDecoder {
     virtual std::int32_t alphaKind() const { return IDP_ALPHA_NONE; }
     virtual IdpResult rowAlpha(std::uint8_t*, std::int32_t) { return IDP_ERR_UNSUPPORTED; }
 
+    // The frame extension: the file's frames, the one the next decode gives, and their timing.
+    virtual IdpResult frameCount(std::int32_t& count) = 0;
+    virtual IdpResult selectFrame(std::int32_t frame) = 0;
+    virtual IdpResult frameDelay(std::int32_t frame, std::int32_t& milliseconds) = 0;
+    virtual IdpResult frameLoop(std::int32_t& count) = 0;
+
     // A call into the handle is under way: the host called back into it from a callback.
     virtual bool busy() const { return false; }
 

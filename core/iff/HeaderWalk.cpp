@@ -26,6 +26,15 @@ const FrameGroup* frameGroupOf(const WalkTable& table, const std::uint8_t* type)
     return nullptr;
 }
 
+// Whether a FORM of `type` is a frame of the frame group: a group type may list several.
+bool isFrameOf(const WalkTable& table, const FrameGroup& frames, const std::uint8_t* type) {
+    for (std::size_t i = 0; i < table.frameGroupCount; ++i)
+        if (std::memcmp(frames.id, table.frameGroups[i].id, 4) == 0 &&
+            isId(type, table.frameGroups[i].frame))
+            return true;
+    return false;
+}
+
 // IFF identifiers are four printable characters, the first no space. A member header that is
 // none means the sizes before it do not add up, as when an odd member lost its pad byte.
 bool isIdentifier(const std::uint8_t* id) {
@@ -42,12 +51,14 @@ struct GroupLevel {
     std::uint64_t end = 0;
     bool list = false;
     const FrameGroup* frames = nullptr; // in a frame group, the type of its frames
+    bool framePassed = false;           // its first frame was passed over as an earlier member
     ChunkPlace props[kPropTypes];       // a LIST's PROPs by group type: their data after the type
 };
 
 // The picture's group and the PROPs of its type around it, outermost first.
 struct FoundGroup {
     const GroupKind* kind = nullptr;
+    bool frame = false; // the first frame of a frame group
     ChunkPlace props[kGroupDepth];
     int propCount = 0;
 };
@@ -68,8 +79,9 @@ void recordProp(const WalkTable& table, GroupLevel& list, const std::uint8_t* pr
 // among the members of a CAT or LIST, or the first frame of a frame group, nested groups
 // searched depth-first; other members are skipped whole. A member counts when it starts before
 // its group's declared end, and is read to its own end, since real CATs are sometimes a few
-// bytes short.
-FoundGroup readGroupType(InputWindow& window, PictureCommon& header, const WalkTable& table) {
+// bytes short. The first `member` pictures found are passed over.
+FoundGroup readGroupType(InputWindow& window, PictureCommon& header, const WalkTable& table,
+                         std::int32_t member) {
     GroupLevel levels[kGroupDepth];
     int depth = 0;
     FoundGroup found;
@@ -86,8 +98,14 @@ FoundGroup readGroupType(InputWindow& window, PictureCommon& header, const WalkT
         const bool form = isId(group, "FORM") || isId(group, "FOR4");
         const GroupKind* kind = form ? readableType(table, group + 8) : nullptr;
         if (kind != nullptr && inside != nullptr && inside->frames != nullptr &&
-            !isId(group + 8, inside->frames->frame))
+            (inside->framePassed || !isFrameOf(table, *inside->frames, group + 8)))
             kind = nullptr;
+        if (kind != nullptr && member > 0) {
+            --member;
+            if (inside != nullptr && inside->frames != nullptr)
+                inside->framePassed = true;
+            kind = nullptr;
+        }
         if (kind != nullptr) {
             const auto index = std::size_t(kind - table.groups);
             for (int d = 0; d < depth && index < kPropTypes; ++d)
@@ -98,6 +116,7 @@ FoundGroup readGroupType(InputWindow& window, PictureCommon& header, const WalkT
             header.groupEnd = end;
             window.advance(12);
             found.kind = kind;
+            found.frame = inside != nullptr && inside->frames != nullptr;
             return found;
         }
         const FrameGroup* frames = form ? frameGroupOf(table, group + 8) : nullptr;
@@ -174,9 +193,10 @@ Result skippedPastEnd(const ChildChunk& child) {
 
 } // namespace
 
-Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table) {
+Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table,
+                     std::int32_t member) {
     window.rewindTo(0);
-    const FoundGroup found = readGroupType(window, header, table);
+    const FoundGroup found = readGroupType(window, header, table, member);
     if (found.kind == nullptr)
         return {IDP_ERR_UNKNOWN_FORMAT, "the file holds no FORM of a type Quorvane reads"};
 
@@ -201,6 +221,11 @@ Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& t
             QV_TRY(handled);
         } else if (isId(id, group.pixelChunk)) {
             header.pixelData = {chunk.dataStart, chunk.size, true};
+            break;
+        } else if (found.frame && group.frameDelta != nullptr &&
+                   std::memcmp(id, group.frameDelta, 4) == 0) {
+            header.pixelData = {chunk.dataStart, chunk.size, true};
+            header.pixelDelta = true;
             break;
         } else if (isId(id, "FOR4")) {
             if (!window.ensureAvailable(8))

@@ -34,6 +34,9 @@ struct GroupKind {
     // Or a nested FOR4 group holding the pixel data: its type and its first child's id.
     const char* pixelGroup = nullptr;
     std::uint32_t alignment = 2; // chunk data is padded to a multiple of this
+    // In a frame group, the chunk that may hold the first frame's pixels instead: a delta from
+    // a blank picture.
+    const char* frameDelta = nullptr;
 };
 
 // A FORM type that holds FORMs, the first of type `frame` being its picture (an animation's
@@ -53,4 +56,6 @@ struct WalkTable {
 // Describes the picture into `header` and leaves the read position on its first stored byte.
 // The picture is a FORM of a type in the table, or the first one inside CATs, LISTs and frame
 // groups; the PROPs of its type in the LISTs around it give its defaults, inner ones last.
-Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table);
+// `member` pictures are passed over first, a frame group's frames counting as one.
+Result walkHeader(InputWindow& window, PictureCommon& header, const WalkTable& table,
+                     std::int32_t member = 0);

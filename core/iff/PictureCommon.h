@@ -29,6 +29,7 @@ struct PictureCommon {
     ChunkPlace pixelData;              // the BODY (ABIT, DBOD, RBOD, IDAT), or the tile group
     std::uint32_t pixelDataOffset = 0; // where the first stored row starts
     bool pixelGroup = false;      // the pixel data is a nested group, its first child at the offset
+    bool pixelDelta = false;      // an animation's first frame as a delta from a blank picture
     std::uint32_t groupStart = 0; // where the picture's group header lies
     std::uint64_t groupEnd = 0;   // where the picture's group ends, as its size field says
     // Where the chunks being read lie from: a PROP's data, then the group's own. A reader that

@@ -64,7 +64,9 @@ const GroupKind kGroups[] = {
      {&kBitmapChunks, &kTileChunks, &kLinePaletteChunks},
      kBitmapPictures,
      "BODY",
-     kTiles},
+     kTiles,
+     2,
+     "DLTA"},
     {"PBM ",
      GroupType::Pbm,
      {&kBitmapChunks, &kTileChunks, &kLinePaletteChunks},
@@ -103,8 +105,8 @@ const GroupKind kGroups[] = {
     {"IMAG", GroupType::Imag, {&kCdiChunks}, nullptr, "IDAT", kTiles},  // CD-i
 };
 
-// An animation opens as its first frame, a complete ILBM; the frames after it are deltas.
-const FrameGroup kFrameGroups[] = {{"ANIM", "ILBM"}};
+// An animation opens as its first frame, a complete ILBM or PBM; the frames after it are deltas.
+const FrameGroup kFrameGroups[] = {{"ANIM", "ILBM"}, {"ANIM", "PBM "}};
 
 const WalkTable kWalkTable{kGroups, sizeof kGroups / sizeof kGroups[0], kFrameGroups,
                            sizeof kFrameGroups / sizeof kFrameGroups[0]};

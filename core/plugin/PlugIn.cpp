@@ -224,3 +224,34 @@ IdpResult IDP_STDCALL IDP_GetFailureReason(ImageHandle handle, char* text, std::
     failure.describe(text, std::size_t(room));
     return IDP_OK;
 }
+
+IdpResult IDP_STDCALL IDP_GetFrameCount(ImageHandle handle, std::int32_t* frames) {
+    if (handle == nullptr)
+        return IDP_ERR_FAIL;
+    if (frames == nullptr)
+        return notGiven(*handle, "no place for the frame count was given");
+    return handle->frameCount(*frames);
+}
+
+IdpResult IDP_STDCALL IDP_SelectFrame(ImageHandle handle, std::int32_t frame) {
+    if (handle == nullptr)
+        return IDP_ERR_FAIL;
+    return handle->selectFrame(frame);
+}
+
+IdpResult IDP_STDCALL IDP_GetFrameDelay(ImageHandle handle, std::int32_t frame,
+                                        std::int32_t* milliseconds) {
+    if (handle == nullptr)
+        return IDP_ERR_FAIL;
+    if (milliseconds == nullptr)
+        return notGiven(*handle, "no place for the frame's delay was given");
+    return handle->frameDelay(frame, *milliseconds);
+}
+
+IdpResult IDP_STDCALL IDP_GetFrameLoop(ImageHandle handle, std::int32_t* frames) {
+    if (handle == nullptr)
+        return IDP_ERR_FAIL;
+    if (frames == nullptr)
+        return notGiven(*handle, "no place for the loop's frames was given");
+    return handle->frameLoop(*frames);
+}

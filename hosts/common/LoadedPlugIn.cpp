@@ -105,6 +105,22 @@ std::string OpenedPicture::failureReason() const {
     return openAnswer_ != IDP_OK ? openReason_ : calls::failureReason(library_, handle_);
 }
 
+std::int32_t OpenedPicture::frameCount(std::int32_t& frames) const {
+    return calls::frameCount(library_, handle_, frames);
+}
+
+std::int32_t OpenedPicture::selectFrame(std::int32_t frame) const {
+    return calls::selectFrame(library_, handle_, frame);
+}
+
+std::int32_t OpenedPicture::frameLoop(std::int32_t& frames) const {
+    return calls::frameLoop(library_, handle_, frames);
+}
+
+std::int32_t OpenedPicture::frameDelay(std::int32_t frame, std::int32_t& milliseconds) const {
+    return calls::frameDelay(library_, handle_, frame, milliseconds);
+}
+
 Outcome OpenedPicture::decodeRows(Page& page, const RowArrived& arrived, bool withAlpha) const {
     Outcome outcome;
     RowsStart start;

@@ -105,6 +105,13 @@ class OpenedPicture {
     // The plug-in's reason for the open's failure, or for the last call on the picture that
     // failed; empty when it gives none.
     std::string failureReason() const;
+    // The frame extension: how many frames, which one the next decode delivers, and how long
+    // each stays on show. Without it a picture has one frame of no delay.
+    std::int32_t frameCount(std::int32_t& frames) const;
+    std::int32_t selectFrame(std::int32_t frame) const;
+    std::int32_t frameDelay(std::int32_t frame, std::int32_t& milliseconds) const;
+    // Frames one turn of a loop shows: without the last two where they repeat the first two.
+    std::int32_t frameLoop(std::int32_t& frames) const;
 
   private:
     const Library& library_;

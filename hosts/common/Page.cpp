@@ -109,6 +109,11 @@ const std::uint8_t* Page::colour(std::uint32_t index) const {
     return index < colours_ ? dib_.data() + kHeaderBytes + 4 * std::size_t(index) : kBlack;
 }
 
+void Page::setColours(const std::uint8_t* entries) {
+    if (colours_ != 0)
+        std::memcpy(dib_.data() + kHeaderBytes, entries, 4 * std::size_t(colours_));
+}
+
 std::uint32_t Page::indexAt(const std::uint8_t* row, std::int32_t x, std::uint32_t bits) {
     const std::uint64_t bit = std::uint64_t(x) * bits;
     const std::uint32_t byte = row[bit / 8];

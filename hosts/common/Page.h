@@ -36,6 +36,9 @@ class Page {
     bool indexed() const { return bits_ <= 8; }
     // The colour-table entry as blue, green, red, reserved; black past the table's end.
     const std::uint8_t* colour(std::uint32_t index) const;
+    // The whole colour table, colours() such entries, read or replaced (colours cycling).
+    const std::uint8_t* colourTable() const { return dib_.data() + kHeaderBytes; }
+    void setColours(const std::uint8_t* entries);
     // Row `y` counted from the top.
     const std::uint8_t* row(std::int32_t y) const { return pixels() + rowOffset(y); }
     std::uint8_t* row(std::int32_t y) { return dib_.data() + pixelOffset() + rowOffset(y); }

@@ -68,5 +68,14 @@ std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_
 constexpr std::size_t kReasonRoom = 256;
 std::string failureReason(const Library& library, std::uintptr_t handle);
 
+// The frame extension: IDP_GetFrameCount, IDP_SelectFrame, IDP_GetFrameDelay and
+// IDP_GetFrameLoop. A plug-in without it answers one frame of no delay, and IDP_ERR_NO_PAGE for
+// any other; one without the loop export shows every frame in a loop.
+std::int32_t frameCount(const Library& library, std::uintptr_t handle, std::int32_t& frames);
+std::int32_t selectFrame(const Library& library, std::uintptr_t handle, std::int32_t frame);
+std::int32_t frameDelay(const Library& library, std::uintptr_t handle, std::int32_t frame,
+                        std::int32_t& milliseconds);
+std::int32_t frameLoop(const Library& library, std::uintptr_t handle, std::int32_t& frames);
+
 } // namespace calls
 } // namespace host

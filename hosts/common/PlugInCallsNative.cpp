@@ -168,5 +168,22 @@ std::string failureReason(const Library&, std::uintptr_t handle) {
     return std::string(text, strnlen(text, sizeof text));
 }
 
+std::int32_t frameCount(const Library&, std::uintptr_t handle, std::int32_t& frames) {
+    return IDP_GetFrameCount(handleOf(handle), &frames);
+}
+
+std::int32_t selectFrame(const Library&, std::uintptr_t handle, std::int32_t frame) {
+    return IDP_SelectFrame(handleOf(handle), frame);
+}
+
+std::int32_t frameDelay(const Library&, std::uintptr_t handle, std::int32_t frame,
+                        std::int32_t& milliseconds) {
+    return IDP_GetFrameDelay(handleOf(handle), frame, &milliseconds);
+}
+
+std::int32_t frameLoop(const Library&, std::uintptr_t handle, std::int32_t& frames) {
+    return IDP_GetFrameLoop(handleOf(handle), &frames);
+}
+
 } // namespace calls
 } // namespace host

@@ -11,8 +11,9 @@
 
 namespace host {
 
-// The eleven exports, and the alpha extension's and the failure reason when the DLL has them
-// (an older one does not: its pictures then have no alpha, its failures no reason).
+// The eleven exports, and the alpha and frame extensions' and the failure reason when the DLL
+// has them (an older one does not: its pictures then have no alpha and one frame, its failures
+// no reason).
 struct Library {
     HMODULE module = nullptr;
     decltype(&IDP_CloseImage) closeImage = nullptr;
@@ -28,6 +29,10 @@ struct Library {
     decltype(&IDP_ShowPlugInDialog) showPlugInDialog = nullptr;
     decltype(&IDP_GetAlphaKind) getAlphaKind = nullptr;
     decltype(&IDP_GetRowAlpha) getRowAlpha = nullptr;
+    decltype(&IDP_GetFrameCount) getFrameCount = nullptr;
+    decltype(&IDP_SelectFrame) selectFrame = nullptr;
+    decltype(&IDP_GetFrameDelay) getFrameDelay = nullptr;
+    decltype(&IDP_GetFrameLoop) getFrameLoop = nullptr;
     decltype(&IDP_GetFailureReason) getFailureReason = nullptr;
 
     template <typename F> bool find(F& to, const char* name) const {
@@ -43,6 +48,9 @@ struct Library {
                find(pageDecodeStep, "IDP_PageDecodeStep") &&
                find(pageDecodeStop, "IDP_PageDecodeStop") &&
                find(showPlugInDialog, "IDP_ShowPlugInDialog");
+    }
+    bool frames() const {
+        return getFrameCount != nullptr && selectFrame != nullptr && getFrameDelay != nullptr;
     }
 };
 
@@ -103,6 +111,10 @@ Library* load(std::string& problem) {
     }
     library->find(library->getAlphaKind, "IDP_GetAlphaKind");
     library->find(library->getRowAlpha, "IDP_GetRowAlpha");
+    library->find(library->getFrameCount, "IDP_GetFrameCount");
+    library->find(library->selectFrame, "IDP_SelectFrame");
+    library->find(library->getFrameDelay, "IDP_GetFrameDelay");
+    library->find(library->getFrameLoop, "IDP_GetFrameLoop");
     library->find(library->getFailureReason, "IDP_GetFailureReason");
     library->init(0);
     return library;
@@ -242,6 +254,31 @@ std::int32_t alphaKind(const Library& library, std::uintptr_t handle) {
 std::int32_t rowAlpha(const Library& library, std::uintptr_t handle, std::uint8_t* alpha,
                       std::int32_t room) {
     return library.getRowAlpha(handleOf(handle), alpha, room);
+}
+
+std::int32_t frameCount(const Library& library, std::uintptr_t handle, std::int32_t& frames) {
+    frames = 1;
+    return library.frames() ? library.getFrameCount(handleOf(handle), &frames) : IDP_OK;
+}
+
+std::int32_t selectFrame(const Library& library, std::uintptr_t handle, std::int32_t frame) {
+    if (!library.frames())
+        return frame == 0 ? IDP_OK : IDP_ERR_NO_PAGE;
+    return library.selectFrame(handleOf(handle), frame);
+}
+
+std::int32_t frameDelay(const Library& library, std::uintptr_t handle, std::int32_t frame,
+                        std::int32_t& milliseconds) {
+    milliseconds = 0;
+    if (!library.frames())
+        return frame == 0 ? IDP_OK : IDP_ERR_NO_PAGE;
+    return library.getFrameDelay(handleOf(handle), frame, &milliseconds);
+}
+
+std::int32_t frameLoop(const Library& library, std::uintptr_t handle, std::int32_t& frames) {
+    if (library.frames() && library.getFrameLoop != nullptr)
+        return library.getFrameLoop(handleOf(handle), &frames);
+    return frameCount(library, handle, frames);
 }
 
 std::string failureReason(const Library& library, std::uintptr_t handle) {

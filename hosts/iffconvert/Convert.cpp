@@ -1,13 +1,18 @@
 #include "iffconvert/Convert.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <optional>
+#include <thread>
 
+#include "common/AnimChunks.h"
 #include "common/ChunkSummary.h"
+#include "common/ColourCycling.h"
 #include "common/PixelShape.h"
 #include "common/Platform.h"
 #include "common/Results.h"
+#include "iffconvert/Animate.h"
 #include "iffconvert/Encode.h"
 #include "iffconvert/Lasso.h"
 #include "iffconvert/PngChunks.h"
@@ -72,6 +77,13 @@ std::string shownPage(const host::Page& decoded, const host::IffSummary& summary
     return {};
 }
 
+// The cores shared among the pictures converted at once.
+PngSettings pngSettings(const Batch& batch) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return {batch.options.compression, std::max(1u, cores / batch.options.threads),
+            host::interrupted};
+}
+
 // The file's bytes: a BMP, or a PNG with the picture's shape, transparency and metadata.
 std::string encode(const host::Page& decoded, const host::IffSummary& summary, Batch& batch,
                    std::vector<std::uint8_t>& encoded) {
@@ -90,9 +102,8 @@ std::string encode(const host::Page& decoded, const host::IffSummary& summary, B
     std::string problem;
     if (host::interrupted())
         return {};
-    if (!encodePng(png, encoded, problem) ||
-        !withChunks(encoded, describingChunks(host::physicalPixels(shape), summary.metadata),
-                    png.transparency, problem))
+    if (!encodePng(png, describingChunks(host::physicalPixels(shape), summary.metadata),
+                   pngSettings(batch), encoded, problem))
         return "cannot make the PNG file: " + problem;
     return {};
 }
@@ -113,6 +124,125 @@ Converted write(const Job& job, const std::vector<std::uint8_t>& encoded, Batch&
     return failure("cannot write " + job.output + ": " + problem);
 }
 
+// The shape a PNG of square pixels says it has.
+host::PixelShape squaredShape(host::PixelShape shape) {
+    if (shape.dpi)
+        shape.dpi->x = shape.dpi->y = std::max(shape.dpi->x, shape.dpi->y);
+    shape.aspect = {1, 1};
+    return shape;
+}
+
+// What an animated PNG of the picture carries besides its frames; `shape` must outlive it.
+AnimationOutput animationOutput(const host::IffSummary& summary, const Batch& batch,
+                                const host::PixelShape& shape) {
+    const bool square = batch.options.squarePixels && !shape.square();
+    return {describingChunks(host::physicalPixels(square ? squaredShape(shape) : shape),
+                             summary.metadata),
+            pngSettings(batch), host::transparentIndex(summary), square ? &shape : nullptr};
+}
+
+// NAME-0001.png for the first frame of NAME.png.
+std::string frameFileName(const std::string& output, std::int32_t frame) {
+    const std::size_t slash = output.find_last_of("/\\");
+    std::size_t dot = output.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = output.size();
+    char number[16];
+    std::snprintf(number, sizeof number, "-%04d", int(frame + 1));
+    return output.substr(0, dot) + number + output.substr(dot);
+}
+
+// What a picture opened for conversion gives the ways of writing its frames.
+struct Opened {
+    const Job& job;
+    Batch& batch;
+    std::size_t slot;
+    const host::OpenedPicture& picture;
+    const host::Facts& facts;
+    const host::IffSummary& summary;
+    const host::Download& file;
+    std::int32_t frames;
+
+    host::Outcome decodeFrame(std::int32_t frame, host::Page& page) const {
+        host::Outcome outcome;
+        outcome.code = picture.selectFrame(frame);
+        if (outcome.code != IDP_OK)
+            return outcome;
+        return decode(picture, facts, showsAlpha(picture, summary, batch), page, batch, slot);
+    }
+};
+
+// --frames: NAME-0001.png ... each frame a still picture; files that exist stay under -n.
+Converted convertEachFrame(const Opened& o) {
+    host::Page page;
+    Converted result{Fate::Skipped, o.job.output + "'s frames exist"};
+    for (std::int32_t k = 0; k < o.frames; ++k) {
+        const host::Outcome outcome = o.decodeFrame(k, page);
+        if (host::interrupted())
+            return {Fate::Interrupted, {}};
+        if (!outcome.ok())
+            return failure("frame " + std::to_string(k + 1) + ": " + outcome.message());
+        const Job frame{o.job.picture, frameFileName(o.job.output, k), {}};
+        if (std::string refusal = outputRefusal(frame.output, o.batch.format); !refusal.empty())
+            return failure(refusal);
+        std::vector<std::uint8_t> encoded;
+        if (std::string problem = encode(page, o.summary, o.batch, encoded); !problem.empty())
+            return failure(problem);
+        Converted written = write(frame, encoded, o.batch);
+        if (written.fate == Fate::Failed)
+            return written;
+        if (written.fate == Fate::Written)
+            result = written;
+    }
+    return result;
+}
+
+// One turn of the animation's loop as an animated PNG.
+Converted convertAnimation(const Opened& o) {
+    std::int32_t played = o.frames;
+    if (o.picture.frameLoop(played) != IDP_OK || played < 1 || played > o.frames)
+        played = o.frames;
+    std::vector<std::int32_t> delays(std::size_t(played), 0);
+    for (std::int32_t k = 0; k < played; ++k)
+        o.picture.frameDelay(k, delays[std::size_t(k)]);
+    const host::AnimChunks anim =
+        host::readAnimChunks(o.file.file().data(), o.file.size(), o.summary);
+    const host::PixelShape shape = host::pixelShape(o.summary);
+    std::vector<std::uint8_t> encoded;
+    const std::string problem = animatedPng(
+        [&](std::int32_t frame, host::Page& page) { return o.decodeFrame(frame, page); }, delays,
+        !anim.paletteChanges(), animationOutput(o.summary, o.batch, shape), encoded);
+    if (host::interrupted())
+        return {Fate::Interrupted, {}};
+    return problem.empty() ? write(o.job, encoded, o.batch) : failure(problem);
+}
+
+// --cycle: a still picture's colour ranges cycling, as an animated PNG.
+Converted convertCycling(const Opened& o) {
+    if (o.frames > 1)
+        return failure("--cycle writes a still picture's colour cycling; this is an animation of " +
+                       std::to_string(o.frames) + " frames");
+    if (o.batch.format != Format::Png)
+        return failure("--cycle writes PNG files only");
+    host::Page page;
+    if (const host::Outcome outcome = o.decodeFrame(0, page); !outcome.ok())
+        return failure(outcome.message());
+    const host::ColourRanges ranges =
+        host::readColourRanges(o.file.file().data(), o.file.size(), o.summary);
+    const std::uint32_t camg = o.summary.camg.value_or(0);
+    const host::ColourCycle cycle(ranges, page.colourTable(), page.colours(),
+                                  (camg & 0x80) != 0 && (camg & 0x800) == 0);
+    if (!page.indexed() || !cycle.cycles())
+        return failure("it has no colour ranges that cycle");
+    const host::PixelShape shape = host::pixelShape(o.summary);
+    std::vector<std::uint8_t> encoded;
+    const std::string problem = cyclingPng(page, cycle, o.batch.options.cycleMilliseconds,
+                                           animationOutput(o.summary, o.batch, shape), encoded);
+    if (host::interrupted())
+        return {Fate::Interrupted, {}};
+    return problem.empty() ? write(o.job, encoded, o.batch) : failure(problem);
+}
+
 Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
     std::vector<std::uint8_t> bytes;
     std::string problem;
@@ -127,9 +257,24 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
     if (const std::int32_t answer = picture.describe(facts); answer != IDP_OK)
         return failure(host::decodeFailure(answer, picture.failureReason()));
 
+    std::int32_t frames = 1;
+    if (picture.frameCount(frames) != IDP_OK || frames < 1)
+        frames = 1;
+    const Opened opened{job, batch, slot, picture, facts, summary, file, frames};
+    const Options& options = batch.options;
+    if (options.cycleMilliseconds != 0)
+        return convertCycling(opened);
+    if (options.frames == Frames::Each)
+        return convertEachFrame(opened);
+    if (frames > 1 && options.frames == Frames::Animated && batch.format == Format::Png)
+        return convertAnimation(opened);
+    if (options.frames == Frames::One && std::int32_t(options.frame) > frames)
+        return failure("it has " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                       ", so no frame " + std::to_string(options.frame));
+
     host::Page page;
-    const host::Outcome outcome =
-        decode(picture, facts, showsAlpha(picture, summary, batch), page, batch, slot);
+    const host::Outcome outcome = opened.decodeFrame(
+        options.frames == Frames::One ? std::int32_t(options.frame) - 1 : 0, page);
     if (host::interrupted())
         return {Fate::Interrupted, {}};
     std::string damage;
@@ -156,13 +301,41 @@ Converted convertRead(const Job& job, Batch& batch, std::size_t slot) {
 Converted convertPicture(const Job& job, Batch& batch, std::size_t slot) {
     if (!job.refusal.empty())
         return failure(job.refusal);
-    if (batch.options.noClobber && host::pathKind(job.output) != host::PathKind::Missing)
+    // --frames writes other names than the output's, each looked at as it is written.
+    if (batch.options.noClobber && batch.options.frames != Frames::Each &&
+        host::pathKind(job.output) != host::PathKind::Missing)
         return {Fate::Skipped, job.output + " exists"};
     try {
         return convertRead(job, batch, slot);
     } catch (const std::bad_alloc&) {
         return failure("not enough memory to convert it");
     }
+}
+
+// The frames, their loop and delays, the frame headers and the colour ranges.
+void describeFrames(const host::OpenedPicture& picture, const host::Download& file,
+                    Description& d) {
+    d.alphaKind = picture.alphaKind();
+    if (picture.frameCount(d.frames) != IDP_OK || d.frames < 1)
+        d.frames = 1;
+    if (picture.frameLoop(d.loopFrames) != IDP_OK || d.loopFrames < 1 || d.loopFrames > d.frames)
+        d.loopFrames = d.frames;
+    d.delays.assign(std::size_t(d.frames), 0);
+    for (std::int32_t k = 0; k < d.frames; ++k)
+        picture.frameDelay(k, d.delays[std::size_t(k)]);
+    d.anim = host::readAnimChunks(file.file().data(), file.size(), d.summary);
+    d.ranges = host::readColourRanges(file.file().data(), file.size(), d.summary);
+    // Whether a range cycles depends on the registers the picture has, not their colours.
+    const std::uint32_t camg = d.summary.camg.value_or(0);
+    const bool indexed = d.facts.colourKind == 4;
+    const std::uint32_t planes = d.summary.bmhd ? d.summary.bmhd->planes : 8;
+    const std::uint32_t registers =
+        d.summary.cmapColours.value_or(planes <= 8 ? 1u << planes : 256u);
+    const bool halfBrite = (camg & 0x80) != 0 && (camg & 0x800) == 0;
+    const host::ColourCycle cycle(
+        d.ranges, nullptr, halfBrite ? 64 : std::min<std::uint32_t>(registers, 256), halfBrite);
+    for (const host::ColourRange& r : d.ranges.ranges)
+        d.rangeCycles.push_back(indexed && cycle.cycles(r));
 }
 
 Description describePicture(const host::LoadedPlugIn& plugIn, const std::string& path,
@@ -184,7 +357,7 @@ Description describePicture(const host::LoadedPlugIn& plugIn, const std::string&
         d.answer = picture.describe(d.facts);
     d.opened = d.answer == IDP_OK;
     if (d.opened)
-        d.alphaKind = picture.alphaKind();
+        describeFrames(picture, file, d);
     if (!d.opened)
         d.failure = picture.openAnswer() != IDP_OK
                         ? host::openFailure(d.answer, d.summary, picture.failureReason())

@@ -84,7 +84,7 @@ void line(std::string& out, const char* label, const std::string& text) {
 std::string alphaName(std::int32_t kind) {
     return kind == IDP_ALPHA_STRAIGHT        ? "straight"
            : kind == IDP_ALPHA_PREMULTIPLIED ? "premultiplied"
-                                               : "none";
+                                             : "none";
 }
 
 // Channels the plug-in delivers: one for indexed pictures, three for RGB, one more for alpha.
@@ -153,6 +153,38 @@ void tileLines(std::string& out, const host::TileHeader& t) {
              "-byte channels, flags " + hex32(t.flags));
 }
 
+// "100 ms each", or each delay in turn.
+std::string delaysText(const std::vector<std::int32_t>& delays) {
+    if (!delays.empty() &&
+        std::all_of(delays.begin(), delays.end(), [&](std::int32_t ms) { return ms == delays[0]; }))
+        return std::to_string(delays[0]) + " ms each";
+    std::vector<std::string> each;
+    for (const std::int32_t ms : delays)
+        each.push_back(std::to_string(ms));
+    return joined(each, ", ") + " ms";
+}
+
+void frameLines(std::string& out, const Description& d) {
+    if (d.frames > 1) {
+        line(out, "frames",
+             std::to_string(d.frames) + (d.loopFrames < d.frames
+                                             ? "; a loop shows " + std::to_string(d.loopFrames) +
+                                                   ", the last two repeating the first two"
+                                             : ", all shown in a loop"));
+        line(out, "delays", delaysText(d.delays));
+    }
+    std::vector<std::string> operations;
+    for (const std::uint8_t op : d.anim.operations())
+        operations.push_back(host::operationName(op));
+    if (d.anim.animation())
+        line(out, "operations", joined(operations, ", "));
+    std::vector<std::string> ranges;
+    for (std::size_t i = 0; i < d.ranges.ranges.size(); ++i)
+        ranges.push_back(host::describeRange(d.ranges.ranges[i], d.rangeCycles[i]));
+    if (!ranges.empty())
+        line(out, "cycling", joined(ranges, "\n"));
+}
+
 } // namespace
 
 std::string infoText(const Description& d) {
@@ -187,6 +219,7 @@ std::string infoText(const Description& d) {
         line(out, "display", "CAMG " + hex32(*s.camg) + (modes.empty() ? "" : " (" + modes + ")"));
     }
     line(out, "plug-in", plugInText(d));
+    frameLines(out, d);
     for (const auto& [label, value] : metadataFields(s.metadata))
         line(out, label, value);
     std::size_t i = 0;
@@ -260,6 +293,28 @@ Json plugInJson(const Description& d) {
 }
 
 // What the chunks say of a picture in an IFF file, after the members every file has.
+void addFrames(Json& json, const Description& d) {
+    static const char* const kChunks[] = {"CRNG", "CCRT", "DRNG"};
+    json["frames"] = d.frames;
+    json["loopFrames"] = d.loopFrames;
+    json["delays"] = d.delays;
+    Json operations = Json::array();
+    for (const std::uint8_t op : d.anim.operations())
+        operations.push_back({{"code", op}, {"name", host::operationName(op)}});
+    json["operations"] = std::move(operations);
+    Json ranges = Json::array();
+    for (std::size_t i = 0; i < d.ranges.ranges.size(); ++i) {
+        const host::ColourRange& r = d.ranges.ranges[i];
+        ranges.push_back({{"chunk", kChunks[int(r.chunk)]},
+                          {"low", r.low},
+                          {"high", r.high},
+                          {"stepsPerSecond", r.stepsPerSecond()},
+                          {"reverse", r.reverse},
+                          {"cycles", bool(d.rangeCycles[i])}});
+    }
+    json["colourRanges"] = std::move(ranges);
+}
+
 void addPicture(Json& json, const Description& d) {
     const host::IffSummary& s = d.summary;
     json["group"] = s.group;
@@ -281,6 +336,7 @@ void addPicture(Json& json, const Description& d) {
     json["camg"] = optionalNumber(s.camg.has_value(), s.camg.value_or(0));
     json["displayModes"] = host::displayModes(s.camg.value_or(0));
     json["plugIn"] = plugInJson(d);
+    addFrames(json, d);
     std::size_t i = 0;
     json["chunks"] = chunksJson(s.chunks, i, 0);
     json["chunksCapped"] = s.chunksCapped;

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "common/AnimChunks.h"
 #include "common/ChunkSummary.h"
+#include "common/ColourCycling.h"
 #include "common/LoadedPlugIn.h"
 
 namespace convert {
@@ -19,7 +21,13 @@ struct Description {
     bool opened = false;     // the plug-in opened it and described it
     std::int32_t answer = 0; // the plug-in's answer when it did not
     host::Facts facts;
-    std::int32_t alphaKind = 0; // IDP_GetAlphaKind's answer, once opened
+    std::int32_t alphaKind = 0;       // IDP_GetAlphaKind's answer, once opened
+    std::int32_t frames = 1;          // the plug-in's frame extension, once opened
+    std::int32_t loopFrames = 1;      // one turn of the loop
+    std::vector<std::int32_t> delays; // milliseconds, each frame's
+    host::AnimChunks anim;            // the host's reading of the frame headers
+    host::ColourRanges ranges;
+    std::vector<bool> rangeCycles; // which of them cycle over the picture's palette
 };
 
 // The readable block, one line a fact, starting with the file's name.

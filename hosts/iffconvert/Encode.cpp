@@ -103,7 +103,10 @@ PngPicture pixelsOf(const host::Page& page, bool rgba) {
         page.rowAsBgrx(y, bgrx.data());
         for (std::uint32_t x = 0; x < png.width; ++x) {
             std::uint8_t* pixel = out + std::size_t(x) * (rgba ? 4 : 3);
-            std::memcpy(pixel, &bgrx[4 * std::size_t(x)], 3);
+            const std::uint8_t* bgr = &bgrx[4 * std::size_t(x)];
+            pixel[0] = bgr[2];
+            pixel[1] = bgr[1];
+            pixel[2] = bgr[0];
             if (!rgba)
                 continue;
             pixel[3] = page.alphaRow(y)[x];
@@ -140,6 +143,31 @@ PngPicture pngPicture(const host::Page& page, std::optional<std::uint32_t> trans
     if (png.transparency.size() > png.palette.size() / 3)
         png.transparency.resize(png.palette.size() / 3);
     return png;
+}
+
+PngHeader pngHeader(const PngPicture& picture) {
+    PngHeader header;
+    header.width = picture.width;
+    header.height = picture.height;
+    header.colour = picture.indexed ? PngColour::Indexed
+                    : picture.alpha ? PngColour::Rgba
+                                    : PngColour::Rgb;
+    header.bitDepth = picture.bitDepth;
+    header.palette = picture.palette;
+    header.transparency = picture.transparency;
+    return header;
+}
+
+bool encodePng(const PngPicture& picture, const std::vector<PngChunk>& chunks,
+               const PngSettings& settings, std::vector<std::uint8_t>& file, std::string& problem) {
+    PngWriter writer(pngHeader(picture), settings);
+    bool ok = writer.problem().empty();
+    for (const PngChunk& c : chunks)
+        ok = ok && writer.chunk(c.type, c.data);
+    if (ok && writer.image(picture.rows.data(), picture.rowBytes) && writer.finish(file))
+        return true;
+    problem = writer.problem();
+    return false;
 }
 
 std::string squarePixels(const host::Page& page, const host::PixelShape& shape, host::Page& out) {

@@ -37,10 +37,49 @@ bool parseCount(const std::string& text, std::uint32_t& value) {
     return true;
 }
 
+// A length of time in seconds with up to three decimals ("2.5"), from 1 ms to kLongestCycle.
+constexpr std::uint32_t kLongestCycle = 600000;
+bool parseSeconds(const std::string& text, std::uint32_t& milliseconds) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 6 || part.size() > 3 ||
+        (whole + part).find_first_not_of("0123456789") != std::string::npos ||
+        (point != std::string::npos && part.empty()))
+        return false;
+    const std::uint32_t thousandths = std::uint32_t(std::stoul((part + "000").substr(0, 3)));
+    const std::uint64_t total = std::stoull(whole) * 1000 + thousandths;
+    if (total == 0 || total > kLongestCycle)
+        return false;
+    milliseconds = std::uint32_t(total);
+    return true;
+}
+
+std::string setFrames(Options& o, Frames f, const std::string& spelled) {
+    if (o.frames != Frames::Animated && o.frames != f)
+        return spelled + " cannot be combined with the other frame option";
+    o.frames = f;
+    return {};
+}
+
 std::string lower(std::string text) {
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+bool compressionOf(const std::string& name, PngCompression& to) {
+    const std::pair<const char*, PngCompression> names[] = {
+        {"fast", PngCompression::Fast},
+        {"default", PngCompression::Default},
+        {"best", PngCompression::Best},
+    };
+    for (const auto& [n, c] : names)
+        if (name == n) {
+            to = c;
+            return true;
+        }
+    return false;
 }
 
 // What an option does to the options, given the name it was spelled with and its value (empty
@@ -83,6 +122,40 @@ constexpr OptionSpec kOptions[] = {
      "png or bmp for the files written into FOLDER (PNG by default); a\n"
      "named OUT says its format by its extension, which --format must\n"
      "agree with"},
+    {0, "compression", "C", "default",
+     [](Options& o, const std::string&, const std::string& v) {
+         return compressionOf(lower(v), o.compression)
+                    ? std::string()
+                    : "unknown compression '" + v + "': use fast, default or best";
+     },
+     "fast, default or best: how hard PNG files are compressed"},
+    {0, "frames", nullptr, nullptr,
+     [](Options& o, const std::string& spelled, const std::string&) {
+         return setFrames(o, Frames::Each, spelled);
+     },
+     "write each frame of an animation to a file of its own,\n"
+     "NAME-0001.png, NAME-0002.png ...; by default an animation\n"
+     "becomes one animated PNG"},
+    {0, "frame", "N", nullptr,
+     [](Options& o, const std::string& spelled, const std::string& v) {
+         if (!parseCount(v, o.frame))
+             return spelled + " needs a frame number from 1, not '" + v + "'";
+         return setFrames(o, Frames::One, spelled);
+     },
+     "write frame N of an animation only, counting from 1"},
+    {0, "first-frame", nullptr, nullptr,
+     [](Options& o, const std::string& spelled, const std::string&) {
+         return setFrames(o, Frames::First, spelled);
+     },
+     "write an animation's first frame as a still picture"},
+    {0, "cycle", "SECONDS", nullptr,
+     [](Options& o, const std::string& spelled, const std::string& v) {
+         return parseSeconds(v, o.cycleMilliseconds)
+                    ? std::string()
+                    : spelled + " needs a time from 0.001 to 600 seconds, not '" + v + "'";
+     },
+     "write the colour cycling of a still picture's ranges (CRNG,\n"
+     "CCRT, DRNG) as an animated PNG lasting SECONDS"},
     {0, "info", nullptr, nullptr,
      [](Options& o, const std::string& spelled, const std::string&) {
          return setTask(o, Task::Info, spelled);

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "iffconvert/PngWriter.h"
+
 namespace convert {
 
 enum class Task { Convert, Info, Json, Help, Version };
 enum class Format { FromName, Png, Bmp };
+// What becomes of an animation's frames: one animated PNG (a BMP holds the first frame), a
+// file for each, one frame, or the first as a still picture.
+enum class Frames { Animated, Each, One, First };
 
 struct Options {
     Task task = Task::Convert;
@@ -21,8 +26,12 @@ struct Options {
     bool noClobber = false;    // leave files that exist as they are
     bool recursive = false;    // folders among the pictures stand for the pictures inside
     std::uint32_t threads = 1; // pictures converted at once
-    std::string folder;        // -o DIR; empty when an output file is named
-    std::string output;        // PICTURE OUT: the output file
+    PngCompression compression = PngCompression::Default;
+    Frames frames = Frames::Animated;
+    std::uint32_t frame = 0;             // --frame N: the frame, counted from 1
+    std::uint32_t cycleMilliseconds = 0; // --cycle: how long the colour cycling written lasts
+    std::string folder;                  // -o DIR; empty when an output file is named
+    std::string output;                  // PICTURE OUT: the output file
     std::vector<std::string> pictures;
 };
 

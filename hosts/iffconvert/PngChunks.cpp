@@ -12,7 +12,6 @@ namespace convert {
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t kLongestKeyword = 79;
 
 void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -20,20 +19,8 @@ void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
         out.push_back(std::uint8_t(v >> shift));
 }
 
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 void append(std::vector<std::uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
-}
-
-void appendChunk(std::vector<std::uint8_t>& out, const PngChunk& chunk) {
-    putBe32(out, std::uint32_t(chunk.data.size()));
-    const std::size_t typeAt = out.size();
-    append(out, chunk.type);
-    out.insert(out.end(), chunk.data.begin(), chunk.data.end());
-    putBe32(out, std::uint32_t(crc32(0, out.data() + typeAt, uInt(out.size() - typeAt))));
 }
 
 // UTF-8 text as Latin-1, or false when it holds a character Latin-1 has not.
@@ -115,8 +102,6 @@ std::string xmpPacket(const std::vector<std::uint8_t>& xmp) {
     return host::validUtf8(packet) ? packet : std::string();
 }
 
-bool ancillary(const std::uint8_t* type) { return (type[0] & 0x20) != 0; }
-
 } // namespace
 
 std::vector<PngChunk> describingChunks(const std::optional<host::PhysicalPixels>& pixels,
@@ -151,36 +136,6 @@ std::vector<PngChunk> describingChunks(const std::optional<host::PhysicalPixels>
     if (tiffStream(m.exif))
         chunks.push_back({"eXIf", m.exif});
     return chunks;
-}
-
-bool withChunks(std::vector<std::uint8_t>& file, const std::vector<PngChunk>& chunks,
-                const std::vector<std::uint8_t>& transparency, std::string& problem) {
-    if (file.size() < 8 + 25 || std::memcmp(file.data(), kSignature, 8) != 0 ||
-        std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
-        problem = "the encoder wrote no PNG file";
-        return false;
-    }
-    std::vector<std::uint8_t> out(file.begin(), file.begin() + 8 + 25);
-    // iCCP and pHYs before PLTE, tRNS after it; all before the pixels.
-    for (const PngChunk& c : chunks)
-        appendChunk(out, c);
-    bool transparencyPlaced = transparency.empty();
-    for (std::size_t at = 8 + 25; at < file.size();) {
-        if (file.size() - at < 12 || be32(&file[at]) > file.size() - at - 12) {
-            problem = "the encoder wrote a cut PNG file";
-            return false;
-        }
-        const std::size_t end = at + 12 + be32(&file[at]);
-        if (std::memcmp(&file[at + 4], "IDAT", 4) == 0 && !transparencyPlaced) {
-            appendChunk(out, {"tRNS", transparency});
-            transparencyPlaced = true;
-        }
-        if (!ancillary(&file[at + 4]))
-            out.insert(out.end(), file.begin() + long(at), file.begin() + long(end));
-        at = end;
-    }
-    file = std::move(out);
-    return true;
 }
 
 } // namespace convert

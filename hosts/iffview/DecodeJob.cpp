@@ -59,6 +59,7 @@ void DecodeJob::decode() {
         return;
     }
     summary_ = host::summarize(bytes.data(), bytes.size());
+    colourRanges_ = host::readColourRanges(bytes.data(), bytes.size(), summary_);
     host::Download file(std::move(bytes), settings_.feed);
     const host::OpenedPicture picture(plugIn_, file);
     std::int32_t answer = picture.openAnswer();
@@ -95,6 +96,8 @@ void DecodeJob::decode() {
     cancelled_ = outcome.code == IDP_ERR_ABORTED;
     if (!outcome.ok() && !cancelled_)
         failure_ = outcome.message();
+    else if (outcome.ok() && picture.frameCount(frames_) != IDP_OK)
+        frames_ = 1;
     rowsReady_.store(page_.rowsDecoded, std::memory_order_release);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/ChunkSummary.h"
+#include "common/ColourCycling.h"
 #include "common/LoadedPlugIn.h"
 #include "common/Page.h"
 
@@ -36,6 +37,7 @@ class DecodeJob {
     DecodeJob& operator=(const DecodeJob&) = delete;
 
     void cancel();
+    const std::wstring& path() const { return path_; }
     // Waits for the thread to end, as it does after posting kJobFinished.
     void finish();
     // Row by row when the bytes arrive slowly, and for pictures with alpha, which only that way
@@ -60,6 +62,10 @@ class DecodeJob {
     const host::Page& page() const { return page_; }
     const std::string& failure() const { return failure_; }
     bool cancelled() const { return cancelled_; }
+    // Also after kJobFinished: the frames the plug-in counts once the first is decoded (so that
+    // a slow download shows it before the rest arrives), and the picture's colour ranges.
+    std::int32_t frames() const { return frames_; }
+    const host::ColourRanges& colourRanges() const { return colourRanges_; }
 
   private:
     void run();
@@ -85,6 +91,8 @@ class DecodeJob {
     std::string failure_;
     bool cancelled_ = false;
     bool rowByRow_ = false;
+    std::int32_t frames_ = 1;
+    host::ColourRanges colourRanges_;
     std::int32_t alphaKind_ = 0;
     std::thread thread_;
 };

@@ -36,6 +36,9 @@ class Display {
     std::int32_t take(const host::Page& page, std::int32_t rows,
                       std::optional<std::uint32_t> transparentIndex);
 
+    // The next take() starts again from the top: a new frame, or new colours, replace the rows.
+    void rewind() { rowsShown_ = 0; }
+
     // Draws the picture into `box` (view coordinates) of `dc`, clipped to `view`.
     void draw(HDC dc, const Box& box, Extent view) const;
 

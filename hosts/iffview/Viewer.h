@@ -13,6 +13,7 @@
 #include "iffview/DecodeJob.h"
 #include "iffview/Display.h"
 #include "iffview/Layout.h"
+#include "iffview/Playback.h"
 
 namespace viewer {
 
@@ -42,6 +43,7 @@ struct Viewer {
     host::Facts facts;
     std::int32_t alphaKind = 0; // what the plug-in delivers of the picture on show
     std::wstring help;          // the text Help > Viewer Help shows: usage, version and plug-in
+    std::unique_ptr<Playback> playback; // the frames and colours of the picture on show
 };
 
 // Registers the classes and makes the main window, menu, view, status bar and progress bar.

@@ -87,6 +87,8 @@ void onJobFinished(Viewer& v) {
         v.message = state;
     setStatus(v, STATUS_PART_STATE, state);
     refresh(v);
+    if (state == L"Decoded" && !v.display.empty())
+        startPlayback(v, *job);
 }
 
 // The names pictures go by, grouped; extensions the plug-in declares that the list lacks join
@@ -164,6 +166,7 @@ void command(Viewer& v, int id) {
             v.job->cancel();
         return;
     default:
+        playbackCommand(v, id);
         return;
     }
 }
@@ -175,6 +178,7 @@ void menuOpening(const Viewer& v, HMENU menu) {
     CheckMenuRadioItem(menu, ID_VIEW_FIT, ID_VIEW_DOUBLE, UINT(zoomItem), MF_BYCOMMAND);
     CheckMenuItem(menu, ID_VIEW_SQUARE, v.squarePixels ? MF_CHECKED : MF_UNCHECKED);
     EnableMenuItem(menu, ID_DECODE_CANCEL, v.job != nullptr ? MF_ENABLED : MF_GRAYED);
+    playbackMenu(v, menu);
 }
 
 void dropped(Viewer& v, HDROP drop) {
@@ -233,7 +237,7 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         dropped(v, reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_KEYDOWN:
-        if (!keyScroll(v, wParam))
+        if (!playbackKey(v, wParam) && !keyScroll(v, wParam))
             return DefWindowProcW(window, message, wParam, lParam);
         return 0;
     case WM_MOUSEWHEEL:
@@ -251,7 +255,11 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         else
             onJobFinished(v);
         return 0;
+    case WM_TIMER:
+        playbackTimer(v, wParam);
+        return 0;
     case WM_DESTROY:
+        stopPlayback(v);
         v.job.reset();
         DeleteObject(v.statusFont);
         PostQuitMessage(0);
@@ -286,6 +294,7 @@ HWND createViewerWindow(Viewer& v, int show) {
 }
 
 void openPicture(Viewer& v, const std::wstring& path) {
+    stopPlayback(v);
     v.job.reset();
     v.display.reset();
     v.message.clear();

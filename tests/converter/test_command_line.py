@@ -21,6 +21,7 @@ class CommandLineTest(WorkTest):
             ([], 2, "name a picture"),
             (["--bogus"], 2, "unknown option '--bogus'"),
             (["--feed", "0", "in/mono.iff", "x.png"], 2, "--feed needs"),
+            (["--compression", "tiny", "in/mono.iff", "x.png"], 2, "unknown compression 'tiny'"),
             (["in/mono.iff", "in/ham6.iff", "x.png"], 2, "need an output folder"),
             (["in/mono.iff", "x.gif"], 2, "cannot tell the format"),
             (["-f", "bmp", "in/mono.iff", "x"], 2, "cannot tell the format"),
@@ -52,17 +53,18 @@ class CommandLineTest(WorkTest):
     def test_progress_bar_only_on_a_terminal(self):
         if UNDER_WINE or sys.platform != "linux":
             self.skipTest("natively only: Wine's console rewrites what reaches the terminal")
-        # Pictures large enough, handed over a byte at a time, that the bar has time to show.
+        # Pictures enough, handed over a byte at a time, that the bar has time to show (the
+        # PNG writer takes a few milliseconds for each).
         folder = self.folder("progress")
         big = make_picture("big", 800, 600, 24, compress=False, seed=23)
         names = []
-        for i in range(12):
+        for i in range(40):
             names.append("progress/big%02d.iff" % i)
             write(os.path.join(self.work, names[-1]), big.data)
         piped = run(["--feed", "1"] + names + ["-o", "progress/piped"], self.work)
         self.assertEqual(piped.returncode, 0)
         self.assertNotIn(b"\r", piped.stderr)
-        self.assertEqual(text(piped.stderr), "iffconvert: converted all 12 pictures into "
+        self.assertEqual(text(piped.stderr), "iffconvert: converted all 40 pictures into "
                                              "progress/piped\n")
 
         leader, follower = pty.openpty()
@@ -81,8 +83,8 @@ class CommandLineTest(WorkTest):
             shown += part
         os.close(leader)
         self.assertEqual(process.wait(timeout=120), 0)
-        self.assertIn(b"/12 progress/big", shown)
+        self.assertIn(b"/40 progress/big", shown)
         # What stays on the terminal once every carriage return has done its work.
         final = shown.replace(b"\r\n", b"\n").split(b"\n")
         last_lines = [line.split(b"\r")[-1].rstrip() for line in final if line.strip()]
-        self.assertEqual(last_lines, [b"iffconvert: converted all 12 pictures into progress/tty"])
+        self.assertEqual(last_lines, [b"iffconvert: converted all 40 pictures into progress/tty"])

@@ -44,7 +44,8 @@ class DescribeTest(WorkTest):
             "file", "ok", "error", "fileBytes", "width", "height", "iff", "group", "kind",
             "kindName", "depth", "compression", "pixelShape", "metadata", "declaredBytes",
             "planes", "compressionCode", "masking", "maskingCode", "transparentColour", "aspect",
-            "pageSize", "colours", "camg", "displayModes", "plugIn", "chunks", "chunksCapped",
+            "pageSize", "colours", "camg", "displayModes", "plugIn", "frames", "loopFrames",
+            "delays", "operations", "colourRanges", "chunks", "chunksCapped",
             "trailingBytes", "damage"])
         members = dict(ordered)
         self.assertEqual([key for key, _ in members["plugIn"]], [

@@ -13,7 +13,7 @@ import unittest
 import common
 
 MODULES = ["test_pictures", "test_png_output", "test_failures", "test_no_loss", "test_describe",
-           "test_command_line", "test_batch", "test_interrupts"]
+           "test_command_line", "test_batch", "test_interrupts", "test_animation"]
 
 
 def main():

@@ -29,6 +29,20 @@ class PictureTest(WorkTest):
                 if p.rgb is not None:
                     self.assertIsNone(first_difference(png_pixels, p.rgb, p.width))
 
+    def test_every_compression_gives_the_same_pixels(self):
+        # The zlib header's second byte names the level: 1, 6 or 9.
+        levels = {"fast": 0x01, "default": 0x9C, "best": 0xDA}
+        for level in levels:
+            self.convert_all("compression_" + level, "--compression", level)
+        for p in self.pictures:
+            with self.subTest(p.name):
+                pngs = {level: os.path.join(self.work, "compression_" + level, p.name + ".png")
+                        for level in levels}
+                for level, png in pngs.items():
+                    idat = [d for kind, d in png_chunks(png) if kind == "IDAT"]
+                    self.assertEqual(idat[0][1], levels[level], level)
+                    self.assertEqual(magick_rgb(png), magick_rgb(pngs["default"]), level)
+
     def test_bmp_is_the_packed_bitmap_behind_a_file_header(self):
         self.convert_all("dib", "-f", "bmp")
         data = read(os.path.join(self.work, "dib", "indexed5.bmp"))

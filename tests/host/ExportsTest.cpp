@@ -17,9 +17,14 @@ const char* const kExports[] = {
     "IDP_Init",           "IDP_OpenImage",      "IDP_PageDecode",       "IDP_PageDecodeStart",
     "IDP_PageDecodeStep", "IDP_PageDecodeStop", "IDP_ShowPlugInDialog",
 };
-// The alpha extension, after them; the failure reason at 17.
-const char* const kExtension[] = {"IDP_GetAlphaKind", "IDP_GetRowAlpha"};
-constexpr WORD kFailureReasonOrdinal = 17;
+// The alpha, frame and failure-reason extensions after them, by ordinal.
+const struct {
+    const char* name;
+    std::uint32_t ordinal;
+} kExtension[] = {{"IDP_GetAlphaKind", 12},  {"IDP_GetRowAlpha", 13},      {"IDP_GetFrameCount", 14},
+                  {"IDP_SelectFrame", 15},   {"IDP_GetFrameDelay", 16},    {"IDP_GetFailureReason", 17},
+                  {"IDP_GetFrameLoop", 18}};
+constexpr std::uint32_t kNamed = 11 + sizeof kExtension / sizeof kExtension[0];
 
 using ExportsTest = HostTest;
 
@@ -36,26 +41,23 @@ TEST_F(ExportsTest, ElevenWithOrdinalsOneToElevenThenTheExtensions) {
     const auto* dir = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + dir->Name), "Quorvane.dll");
     EXPECT_EQ(dir->Base, 1u);
-    ASSERT_EQ(dir->NumberOfFunctions, std::uint32_t(kFailureReasonOrdinal));
-    ASSERT_EQ(dir->NumberOfNames, 14u);
+    ASSERT_EQ(dir->NumberOfFunctions, 18u);
+    ASSERT_EQ(dir->NumberOfNames, kNamed);
     const auto* names = reinterpret_cast<const DWORD*>(base + dir->AddressOfNames);
-    for (std::uint32_t i = 1; i < 14; ++i) // sorted, as a loader's search needs
+    for (std::uint32_t i = 1; i < kNamed; ++i) // sorted, as a loader's search needs
         EXPECT_LT(std::strcmp(reinterpret_cast<const char*>(base + names[i - 1]),
                               reinterpret_cast<const char*>(base + names[i])),
                   0);
-    for (std::uint32_t i = 0; i < 13; ++i) {
-        const char* name = i < 11 ? kExports[i] : kExtension[i - 11];
+    for (std::uint32_t i = 0; i < kNamed; ++i) {
+        const char* name = i < 11 ? kExports[i] : kExtension[i - 11].name;
+        const std::uint32_t ordinal = i < 11 ? i + 1 : kExtension[i - 11].ordinal;
         SCOPED_TRACE(name);
         const FARPROC byName = GetProcAddress(plugIn.module, name);
-        const FARPROC byOrdinal = GetProcAddress(plugIn.module, MAKEINTRESOURCEA(i + 1));
+        const FARPROC byOrdinal = GetProcAddress(plugIn.module, MAKEINTRESOURCEA(ordinal));
         ASSERT_NE(byName, nullptr);
         EXPECT_EQ(byName, byOrdinal);
     }
-    for (const int reserved : {14, 15, 16}) // kept for the frame exports
-        EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(reserved)), nullptr) << reserved;
-    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(kFailureReasonOrdinal)),
-              GetProcAddress(plugIn.module, "IDP_GetFailureReason"));
-    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(kFailureReasonOrdinal + 1)), nullptr);
+    EXPECT_EQ(GetProcAddress(plugIn.module, MAKEINTRESOURCEA(19)), nullptr);
     EXPECT_EQ(GetProcAddress(plugIn.module, "IDP_Init@4"), nullptr) << "names are undecorated";
 }
 
@@ -83,6 +85,10 @@ TEST_F(ExportsTest, EveryExportRemovesItsArguments) {
         {"IDP_PageDecodeStart", {0, 0, r}, IDP_ERR_FAIL},
         {"IDP_PageDecodeStep", {0, r}, IDP_ERR_FAIL},
         {"IDP_PageDecodeStop", {0}, IDP_ERR_FAIL},
+        {"IDP_GetFrameCount", {0, r}, IDP_ERR_FAIL},
+        {"IDP_SelectFrame", {0, 0}, IDP_ERR_FAIL},
+        {"IDP_GetFrameDelay", {0, 0, r}, IDP_ERR_FAIL},
+        {"IDP_GetFrameLoop", {0, r}, IDP_ERR_FAIL},
         {"IDP_GetFailureReason", {0, 0, 0}, IDP_ERR_FAIL},
     };
     for (const auto& c : cases) {

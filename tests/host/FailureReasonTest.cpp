@@ -78,7 +78,7 @@ TEST_F(FailureReasonTest, AHandleKeepsItsLastFailure) {
     EXPECT_EQ(decodePage(plugIn, opened.handle).answer, IDP_ERR_READ);
     EXPECT_EQ(reasonOf(getReason, opened.handle).text(),
               "the file is too short for its 3 rows: 4 bytes of pixel data");
-    Bytes page(36, kUntouched);
+    Bytes page(64, kUntouched);
     EXPECT_EQ(plugIn.getPageInfo(opened.handle, 2, host::addr(page.data())), IDP_ERR_NO_PAGE);
     EXPECT_EQ(reasonOf(getReason, opened.handle).text(), "the picture has only page 0, not page 2");
     ASSERT_EQ(plugIn.getPageInfo(opened.handle, 0, host::addr(page.data())), IDP_OK);
@@ -103,7 +103,7 @@ TEST_F(FailureReasonTest, CutShortToTheRoomAndAlwaysTerminated) {
     ASSERT_NE(getReason, nullptr);
     const Opened opened(plugIn, kThreeRows);
     ASSERT_EQ(opened.answer, IDP_OK);
-    Bytes page(36, kUntouched);
+    Bytes page(64, kUntouched);
     ASSERT_EQ(plugIn.getPageInfo(opened.handle, 7, host::addr(page.data())), IDP_ERR_NO_PAGE);
     const struct {
         std::int32_t room;

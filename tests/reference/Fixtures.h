@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AnimFixtures.h"
 #include "support/IffBuilder.h"
 
 namespace fixtures {

@@ -3,7 +3,8 @@
 (and for some families with the file arriving a byte more at each request), and compares each
 decode's pixels with every reference the picture lists. The pictures are those reference_fixtures
 wrote into WORK (listed in WORK/fixtures.txt) and those made here with ppmtoilbm and oiiotool.
-Every comparison made is listed in WORK/comparisons.txt."""
+The animations (WORK/animations.txt) are compared frame by frame with ffmpeg and, through anim_frames,
+the plug-in's exports. Every comparison made is listed in WORK/comparisons.txt."""
 
 import argparse
 import collections
@@ -14,6 +15,7 @@ import subprocess
 import sys
 import time
 
+from animations import check_animation, written_animations
 from images import Mismatch, first_difference, pixel_masks, read_bmp
 from maya import maya_pictures
 from netpbm import netpbm_pictures
@@ -113,6 +115,15 @@ def check_safely(picture, converter):
         return outcome
 
 
+def check_animation_safely(animation, frames_program):
+    outcome = Outcome(animation)
+    try:
+        check_animation(animation, frames_program, outcome)
+    except (Mismatch, OSError, ValueError, IndexError, subprocess.SubprocessError) as e:
+        outcome.fail("-", "%s: %s" % (type(e).__name__, e))
+    return outcome
+
+
 def check_imagemagick(pictures):
     """identify and convert read one page BMP of each family, kind and bit depth as read_bmp
     does."""
@@ -166,20 +177,27 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--converter", required=True, help="iffconvert.exe")
     parser.add_argument("--work", required=True, help="the folder reference_fixtures wrote")
+    parser.add_argument("--frames", help="anim_frames, which decodes an animation's frames")
+    parser.add_argument("--only-animations", action="store_true",
+                        help="compare the animations only")
     args = parser.parse_args()
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         try:
-            pictures = written_fixtures(args.work) + netpbm_pictures(args.work)
-            pictures += maya_pictures(args.work, pool)
+            animations = written_animations(args.work)
+            pictures = [] if args.only_animations else written_fixtures(args.work)
+            if not args.only_animations:
+                pictures += netpbm_pictures(args.work) + maya_pictures(args.work, pool)
         except (Mismatch, OSError, subprocess.SubprocessError) as e:
             print("FAIL making the pictures: %s" % e)
             return 1
+        outcomes = list(pool.map(lambda a: check_animation_safely(a, args.frames), animations))
         # The first Wine start may set up its prefix; the rest run side by side.
-        outcomes = [check_safely(pictures[0], args.converter)]
-        outcomes += pool.map(lambda p: check_safely(p, args.converter), pictures[1:])
+        if pictures:
+            outcomes.append(check_safely(pictures[0], args.converter))
+            outcomes += pool.map(lambda p: check_safely(p, args.converter), pictures[1:])
     outcomes += check_imagemagick(pictures)
-    return report(pictures, outcomes, args.work, time.monotonic() - started)
+    return report(pictures + animations, outcomes, args.work, time.monotonic() - started)
 
 
 if __name__ == "__main__":

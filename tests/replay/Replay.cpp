@@ -25,6 +25,7 @@
 #include "replay/GuardedFile.h"
 #include "replay/ImportBooks.h"
 #include "support/HostFile.h"
+#include "support/PlugInHost.h"
 
 namespace {
 
@@ -268,9 +269,9 @@ AlphaExports alphaExports(const host::PlugIn& plugIn) {
 // The alpha of the row just stepped (`stepped` says whether it gave one) into `width` bytes
 // followed by filler that must stay: it answers as the kind says, fails without room, and asks
 // the host for nothing.
-void checkRowAlpha(const AlphaExports& alpha, std::uint32_t handle,
-                   const replay::GuardedFile& file, std::int32_t kind, std::vector<std::uint8_t>& out,
-                   std::int32_t width, bool stepped, Checks& checks) {
+void checkRowAlpha(const AlphaExports& alpha, std::uint32_t handle, const replay::GuardedFile& file,
+                   std::int32_t kind, std::vector<std::uint8_t>& out, std::int32_t width,
+                   bool stepped, Checks& checks) {
     const std::uint32_t calls = file.calls;
     std::memset(out.data(), kUntouched, out.size());
     const std::int32_t answer = alpha.row(handle, host::addr(out.data()), std::uint32_t(width));
@@ -461,6 +462,69 @@ bool decodeBothWays(const host::PlugIn& plugIn, std::uint32_t handle,
     return first.answer == IDP_OK;
 }
 
+// The frame extension, looked up beside the eleven.
+struct FrameExports {
+    host::Export2 count = nullptr;
+    host::Export2 select = nullptr;
+    host::Export3 delay = nullptr;
+};
+
+FrameExports frameExports(const host::PlugIn& plugIn) {
+    const auto find = [&plugIn](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(plugIn.module, name));
+    };
+    return {reinterpret_cast<host::Export2>(find("IDP_GetFrameCount")),
+            reinterpret_cast<host::Export2>(find("IDP_SelectFrame")),
+            reinterpret_cast<host::Export3>(find("IDP_GetFrameDelay"))};
+}
+
+// Frames visited: each of the first few forward, then the same in reverse.
+constexpr std::int32_t kFramesVisited = 12;
+
+// Each frame selected, described and decoded by page and by rows, forward and then backward
+// (each backward frame replayed from the first): the same pixels both ways every time.
+void replayFrames(const host::PlugIn& plugIn, std::uint32_t handle, const replay::GuardedFile& file,
+                  Checks& checks) {
+    const FrameExports frames = frameExports(plugIn);
+    if (!checks.expect(frames.count != nullptr && frames.select != nullptr &&
+                           frames.delay != nullptr,
+                       "no frame exports"))
+        return;
+    std::int32_t count = -1;
+    const std::int32_t counted = frames.count(handle, host::addr(&count));
+    checks.expect(isOneOf(counted, {IDP_OK, IDP_ERR_READ, IDP_ERR_FAIL}), "frame count answered",
+                  counted);
+    if (counted != IDP_OK)
+        return;
+    checks.expect(count >= 1, "frame count", count);
+    checks.expect(frames.select(handle, std::uint32_t(count)) == IDP_ERR_NO_PAGE,
+                  "a frame past the last");
+    const std::int32_t visited = count < kFramesVisited ? count : kFramesVisited;
+    for (std::int32_t i = 0; i < 2 * visited && checks.ok(); ++i) {
+        const std::int32_t frame = i < visited ? i : 2 * visited - 1 - i;
+        const std::int32_t selected = frames.select(handle, std::uint32_t(frame));
+        checks.expect(isOneOf(selected, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_READ, IDP_ERR_BAD_DATA,
+                                         IDP_ERR_UNSUPPORTED, IDP_ERR_UNKNOWN_FORMAT}),
+                      "select answered", selected);
+        std::int32_t delay = -1;
+        const std::int32_t delayed = frames.delay(handle, std::uint32_t(frame), host::addr(&delay));
+        checks.expect(isOneOf(delayed, {IDP_OK, IDP_ERR_FAIL, IDP_ERR_READ, IDP_ERR_BAD_DATA}) &&
+                          (delayed != IDP_OK || delay >= 0),
+                      "frame delay", delay);
+        if (selected != IDP_OK)
+            continue;
+        std::uint8_t page[64];
+        Picture picture;
+        checks.expect(plugIn.getPageInfo(handle, 0, host::addr(page)) == IDP_OK, "a frame's page");
+        picture.width = geti32(page, 4);
+        picture.height = geti32(page, 8);
+        const Page whole = decodePage(plugIn, handle, picture, 0, checks);
+        const Steps steps = decodeSteps(plugIn, handle, file, picture, 0, checks);
+        checks.expect(plugIn.pageDecodeStop(handle) == IDP_OK, "stop");
+        compareRows(whole, steps, picture, false, checks);
+    }
+}
+
 // One file under one plan; `label` names it in a report.
 void replayFile(const host::PlugIn& plugIn, const std::string& label, const harness::Plan& plan,
                 const std::uint8_t* bytes, std::uint32_t size, Tally& tally) {
@@ -476,6 +540,8 @@ void replayFile(const host::PlugIn& plugIn, const std::string& label, const harn
         if (handle != 0) {
             ++tally.opened;
             tally.decoded += decodeBothWays(plugIn, handle, file, picture, plan, checks) ? 1 : 0;
+            if ((plan.flags & harness::kFrames) != 0)
+                replayFrames(plugIn, handle, file, checks);
             checks.expect(plugIn.closeImage(handle) == IDP_OK, "close");
         }
         checks.expect(replay::books().heapBlocks == heapBlocks, "heap blocks left after close",

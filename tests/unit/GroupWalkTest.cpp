@@ -161,7 +161,16 @@ TEST(Animation, OpensAsItsFirstFrame) {
     using groups::deltaFrame;
     const Bytes frame = form("ILBM", {kBmhd, map(kMap), anhd(0), kBody});
     const Bytes anim = form("ANIM", {frame, deltaFrame(), deltaFrame()});
-    const Bytes pbmFrames = form("ANIM", {form("PBM ", {bmhd(kWidth, kHeight, 8), kBody})});
+    Bytes pbmRows;
+    const std::vector<std::uint32_t> values = groups::ramp(kWidth, kHeight, kPlanes);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            pbmRows.push_back(std::uint8_t(values[std::size_t(y * kWidth + x)]));
+        pbmRows.push_back(0); // rows of an even length
+    }
+    const Bytes pbmFrames = form(
+        "ANIM", {form("PBM ", {bmhd(kWidth, kHeight, 8), map(kMap), chunk("BODY", pbmRows)}),
+                 deltaFrame()});
     const Bytes noBody =
         form("ANIM", {form("ILBM", {kBmhd, map(kMap), anhd(0), chunk("DLTA", Bytes(64, 0))}),
                       form("ILBM", {anhd(1), kBody})});
@@ -180,8 +189,9 @@ TEST(Animation, OpensAsItsFirstFrame) {
         {"the annotation's pad byte lost",
          around("FORM", "ANIM", {groups::oddAnno(false), frame, deltaFrame()}),
          {}},
-        {"frames that are not ILBM", pbmFrames, {}},
-        {"a first frame without a BODY", noBody, {}},
+        {"PBM frames", pbmFrames, through(kMap)},
+        {"a first frame that is a delta from a blank picture", noBody,
+         Colours(std::size_t(kWidth * kHeight), kMap[0])},
         {"an empty ANIM", form("ANIM", {}), {}},
     });
 }

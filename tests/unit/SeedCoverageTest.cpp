@@ -5,6 +5,7 @@
 #include <map>
 
 #include "decode/DecodePlan.h"
+#include "fuzz/AnimSeeds.h"
 #include "fuzz/HandWorkedSeeds.h"
 #include "fuzz/MayaSeeds.h"
 #include "fuzz/SeedPictures.h"
@@ -22,6 +23,8 @@ TEST(SeedCoverage, EveryPixelKindHasSeedsThatDecode) {
         all.push_back(maya);
     for (seeds::Picture& picture : seeds::handWorked())
         all.push_back(picture);
+    for (seeds::Picture& animation : seeds::animations())
+        all.push_back(animation);
     for (const seeds::Picture& seed : all) {
         NativeHost host(seed.file);
         ImageHandle handle = nullptr;
