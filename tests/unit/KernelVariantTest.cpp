@@ -35,9 +35,10 @@ struct Rows {
     std::uint8_t* data() { return storage.data() + offset; }
 };
 
-// `n` random bytes at an address `offset` bytes past an aligned one.
+// `n` random bytes at an address `offset` bytes past an aligned one, ending where their
+// allocation ends: AddressSanitizer shows a read past the last plane row.
 Rows randomRows(iff::Random& random, std::size_t n, std::size_t offset) {
-    Rows rows{std::vector<std::uint8_t>(n + 64), offset};
+    Rows rows{std::vector<std::uint8_t>(n + offset), offset};
     for (auto& b : rows.storage)
         b = std::uint8_t(random.next());
     return rows;

@@ -1,9 +1,11 @@
 // The AVX2 variant of the row kernels: 32 bytes a register, each 16-byte lane worked as the
-// SSSE3 variant works a register (for HAM, each lane on its own half of a stretch). This file
-// alone is compiled with AVX2 code generation; it is run only where the processor has AVX2.
+// SSSE3 variant works a register (for HAM, each lane on its own half of a stretch), rows of
+// fewer than 32 plane bytes merged 16 at a time. This file alone is compiled with AVX2 code
+// generation; it is run only where the processor has AVX2.
 #include <immintrin.h>
 
 #include "kinds/planes/SimdRows.h"
+#include "simd/Simd128.h"
 
 namespace {
 namespace simd {
@@ -257,7 +259,7 @@ void hamPlanarLanes(const std::uint8_t* planes, std::size_t planeRowBytes, int d
                     int width, const std::uint32_t* colours, std::uint8_t* out) {
     alignas(32) std::uint8_t chunky[kStretch];
     const auto merged = [&](int x, int count) {
-        mergeIndexed<Avx2>(planes + x / 8, planeRowBytes, dataPlanes + 2, count, chunky);
+        mergeIndexed<Avx2, Sse2>(planes + x / 8, planeRowBytes, dataPlanes + 2, count, chunky);
         return static_cast<const std::uint8_t*>(chunky);
     };
     if (dataPlanes == 4)
@@ -270,6 +272,6 @@ void hamPlanarLanes(const std::uint8_t* planes, std::size_t planeRowBytes, int d
 } // namespace
 
 // HAM: two halves of a stretch side by side in the lanes of 32-byte registers.
-extern const RowKernels kAvx2Kernels{simd::mergeIndexed<simd::Avx2>,
-                                     simd::mergeTrueColour<simd::Avx2>, simd::hamPlanarLanes,
-                                     simd::hamChunkyLanes};
+extern const RowKernels kAvx2Kernels{simd::mergeIndexed<simd::Avx2, simd::Sse2>,
+                                     simd::mergeTrueColour<simd::Avx2, simd::Sse2>,
+                                     simd::hamPlanarLanes, simd::hamChunkyLanes};

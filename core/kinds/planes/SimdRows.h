@@ -68,36 +68,54 @@ inline void interleaveColumns(const typename V::Reg (&p)[8], typename V::Reg (&w
     }
 }
 
-template <class V>
+// The byte columns a row's whole bytes are merged from, V::kBytes at a time: each block's first
+// column, the last block ending at the last whole byte and overlapping the one before it (its
+// pixels written again, the same), so that only the pixels of a partial last byte are left.
+// Rows of fewer whole bytes than a register have no block. `out` never overlaps the planes.
+template <class V, class Block> inline std::size_t mergeBlocks(std::size_t whole, Block block) {
+    if (whole < V::kBytes)
+        return 0;
+    for (std::size_t c = 0; c + V::kBytes < whole; c += V::kBytes)
+        block(c);
+    block(whole - V::kBytes);
+    return whole;
+}
+
+// N: the narrower policy for rows with fewer whole bytes than one of V's registers.
+template <class V, class N = V>
 void mergeIndexed(const std::uint8_t* planes, std::size_t planeRowBytes, int planeCount, int width,
                   std::uint8_t* out) {
-    const int used = planeCount < 8 ? planeCount : 8;
     const std::size_t whole = std::size_t(width) / 8;
-    std::size_t c = 0;
-    for (; c + V::kBytes <= whole; c += V::kBytes) {
+    if constexpr (N::kBytes < V::kBytes)
+        if (whole < V::kBytes)
+            return mergeIndexed<N>(planes, planeRowBytes, planeCount, width, out);
+    const int used = planeCount < 8 ? planeCount : 8;
+    const std::size_t c = mergeBlocks<V>(whole, [&](std::size_t column) {
         typename V::Reg pixels[8], ordered[8];
-        gatherPixels<V>(planes, planeRowBytes, 0, used, c, pixels);
+        gatherPixels<V>(planes, planeRowBytes, 0, used, column, pixels);
         interleaveColumns<V>(pixels, ordered);
-        V::storeColumns(ordered, out + 8 * c);
-    }
+        V::storeColumns(ordered, out + 8 * column);
+    });
     scalar::mergeIndexedFrom(planes, planeRowBytes, planeCount, width, c, out);
 }
 
-template <class V>
+template <class V, class N = V>
 void mergeTrueColour(const std::uint8_t* planes, std::size_t planeRowBytes, int width,
                      std::uint8_t* out) {
     const std::size_t whole = std::size_t(width) / 8;
-    std::size_t c = 0;
-    for (; c + V::kBytes <= whole; c += V::kBytes) {
+    if constexpr (N::kBytes < V::kBytes)
+        if (whole < V::kBytes)
+            return mergeTrueColour<N>(planes, planeRowBytes, width, out);
+    const std::size_t c = mergeBlocks<V>(whole, [&](std::size_t column) {
         typename V::Reg pixels[8], red[8], green[8], blue[8];
-        gatherPixels<V>(planes, planeRowBytes, 0, 8, c, pixels);
+        gatherPixels<V>(planes, planeRowBytes, 0, 8, column, pixels);
         interleaveColumns<V>(pixels, red);
-        gatherPixels<V>(planes, planeRowBytes, 8, 8, c, pixels);
+        gatherPixels<V>(planes, planeRowBytes, 8, 8, column, pixels);
         interleaveColumns<V>(pixels, green);
-        gatherPixels<V>(planes, planeRowBytes, 16, 8, c, pixels);
+        gatherPixels<V>(planes, planeRowBytes, 16, 8, column, pixels);
         interleaveColumns<V>(pixels, blue);
-        V::storeBgr(blue, green, red, out + 24 * c);
-    }
+        V::storeBgr(blue, green, red, out + 24 * column);
+    });
     scalar::mergeTrueColourFrom(planes, planeRowBytes, width, c, out);
 }
 
