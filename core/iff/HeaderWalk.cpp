@@ -35,17 +35,6 @@ bool isFrameOf(const WalkTable& table, const FrameGroup& frames, const std::uint
     return false;
 }
 
-// IFF identifiers are four printable characters, the first no space. A member header that is
-// none means the sizes before it do not add up, as when an odd member lost its pad byte.
-bool isIdentifier(const std::uint8_t* id) {
-    if (id[0] == ' ')
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (id[i] < 0x20 || id[i] > 0x7E)
-            return false;
-    return true;
-}
-
 // A CAT, LIST or frame group being looked into.
 struct GroupLevel {
     std::uint64_t end = 0;

@@ -5,16 +5,6 @@
 
 namespace {
 
-// Four printable characters, the first no space: a member header that is none ends its group.
-bool isIdentifier(const std::uint8_t* id) {
-    if (id[0] == ' ')
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (id[i] < 0x20 || id[i] > 0x7E)
-            return false;
-    return true;
-}
-
 bool isAnimationFrame(const std::uint8_t* type) { return isId(type, "ILBM") || isId(type, "PBM "); }
 
 } // namespace
