@@ -95,7 +95,7 @@ std::string setTask(Options& o, Task t, const std::string& spelled) {
 
 // One option: its letter (0 for none), long name, the value it takes (nullptr for a flag), its
 // default as text (parsed like a value given), what it does and its help, one line an entry.
-struct OptionSpec {
+struct OptionEntry {
     char letter;
     const char* name;
     const char* value;
@@ -104,7 +104,7 @@ struct OptionSpec {
     const char* help;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {'o', "output", "FOLDER", nullptr,
      [](Options& o, const std::string& spelled, const std::string& v) {
          o.folder = v;
@@ -239,17 +239,17 @@ constexpr OptionSpec kOptions[] = {
 // Where the help column starts; every spelling fits before it.
 constexpr std::size_t kHelpColumn = 23;
 
-const OptionSpec* byName(const std::string& name) {
-    for (const OptionSpec& spec : kOptions)
-        if (name == spec.name)
-            return &spec;
+const OptionEntry* byName(const std::string& name) {
+    for (const OptionEntry& entry : kOptions)
+        if (name == entry.name)
+            return &entry;
     return nullptr;
 }
 
-const OptionSpec* byLetter(char letter) {
-    for (const OptionSpec& spec : kOptions)
-        if (spec.letter != 0 && spec.letter == letter)
-            return &spec;
+const OptionEntry* byLetter(char letter) {
+    for (const OptionEntry& entry : kOptions)
+        if (entry.letter != 0 && entry.letter == letter)
+            return &entry;
     return nullptr;
 }
 
@@ -269,15 +269,15 @@ std::string helpEntry(const std::string& spelling, const std::string& help) {
 
 std::string helpText() {
     std::string text = kHead;
-    for (const OptionSpec& spec : kOptions) {
+    for (const OptionEntry& entry : kOptions) {
         std::string spelling =
-            spec.letter != 0 ? std::string("  -") + spec.letter + ", --" : std::string("      --");
-        spelling += spec.name;
-        if (spec.value != nullptr)
-            spelling += std::string(" ") + spec.value;
-        std::string help = spec.help;
-        if (spec.defaultValue != nullptr)
-            help += std::string(" (default ") + spec.defaultValue + ")";
+            entry.letter != 0 ? std::string("  -") + entry.letter + ", --" : std::string("      --");
+        spelling += entry.name;
+        if (entry.value != nullptr)
+            spelling += std::string(" ") + entry.value;
+        std::string help = entry.help;
+        if (entry.defaultValue != nullptr)
+            help += std::string(" (default ") + entry.defaultValue + ")";
         text += helpEntry(spelling, help);
     }
     text +=
@@ -289,9 +289,9 @@ std::string helpText() {
 class Reader {
   public:
     explicit Reader(const std::vector<std::string>& arguments) : arguments_(arguments) {
-        for (const OptionSpec& spec : kOptions)
-            if (spec.defaultValue != nullptr)
-                spec.apply(parsed_.options, spec.name, spec.defaultValue);
+        for (const OptionEntry& entry : kOptions)
+            if (entry.defaultValue != nullptr)
+                entry.apply(parsed_.options, entry.name, entry.defaultValue);
     }
 
     Parsed read() {
@@ -325,45 +325,45 @@ class Reader {
             parsed_.options.pictures.push_back(a);
     }
 
-    // `spec` spelled `spelled`, its value joined to it ("--feed=7", "-f7") or the next argument.
-    void use(const OptionSpec& spec, const std::string& spelled, const std::string* joined) {
+    // `entry` spelled `spelled`, its value joined to it ("--feed=7", "-f7") or the next argument.
+    void use(const OptionEntry& entry, const std::string& spelled, const std::string* joined) {
         std::string value;
-        if (spec.value != nullptr) {
+        if (entry.value != nullptr) {
             if (joined == nullptr && next_ >= arguments_.size())
                 return fail(spelled + " needs a value");
             value = joined != nullptr ? *joined : arguments_[next_++];
         }
-        fail(spec.apply(parsed_.options, spelled, value));
+        fail(entry.apply(parsed_.options, spelled, value));
     }
 
     void longOption(const std::string& a) {
         const std::size_t equals = a.find('=');
         const std::string spelled = a.substr(0, equals);
-        const OptionSpec* spec = byName(spelled.substr(2));
+        const OptionEntry* entry = byName(spelled.substr(2));
         if (equals == std::string::npos) {
-            if (spec == nullptr)
+            if (entry == nullptr)
                 return fail("unknown option '" + a + "'");
-            return use(*spec, spelled, nullptr);
+            return use(*entry, spelled, nullptr);
         }
-        if (spec == nullptr || spec->value == nullptr)
+        if (entry == nullptr || entry->value == nullptr)
             return fail("unknown option '" + spelled + "' or one that takes no value");
         const std::string joined = a.substr(equals + 1);
-        use(*spec, spelled, &joined);
+        use(*entry, spelled, &joined);
     }
 
     // "-qo out" and "-oout": letters one after another, a value option taking the rest.
     void shortOptions(const std::string& a) {
         for (std::size_t i = 1; i < a.size() && parsed_.error.empty(); ++i) {
             const std::string spelled = std::string("-") + a[i];
-            const OptionSpec* spec = byLetter(a[i]);
-            if (spec == nullptr)
+            const OptionEntry* entry = byLetter(a[i]);
+            if (entry == nullptr)
                 return fail("unknown option '" + spelled + "'");
-            if (spec->value == nullptr) {
-                use(*spec, spelled, nullptr);
+            if (entry->value == nullptr) {
+                use(*entry, spelled, nullptr);
                 continue;
             }
             const std::string rest = a.substr(i + 1);
-            return use(*spec, spelled, rest.empty() ? nullptr : &rest);
+            return use(*entry, spelled, rest.empty() ? nullptr : &rest);
         }
     }
 
