@@ -270,8 +270,8 @@ std::string helpEntry(const std::string& spelling, const std::string& help) {
 std::string helpText() {
     std::string text = kHead;
     for (const OptionEntry& entry : kOptions) {
-        std::string spelling =
-            entry.letter != 0 ? std::string("  -") + entry.letter + ", --" : std::string("      --");
+        std::string spelling = entry.letter != 0 ? std::string("  -") + entry.letter + ", --"
+                                                 : std::string("      --");
         spelling += entry.name;
         if (entry.value != nullptr)
             spelling += std::string(" ") + entry.value;
