@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/AnimChunks.h"
 #include "common/ChunkSummary.h"
+#include "common/ColourCycling.h"
 #include "common/PictureKind.h"
 #include "common/PixelShape.h"
 #include "common/Results.h"
@@ -61,8 +63,14 @@ void checkPngText(const convert::PngChunk& c) {
     }
 }
 
-void describe(const host::IffSummary& summary, const std::string& file, bool opened) {
+void describe(const host::IffSummary& summary, const host::AnimChunks& anim,
+              const host::ColourRanges& ranges, const std::string& file, bool opened) {
     convert::Description d;
+    d.anim = anim;
+    d.ranges = ranges;
+    for (const host::ColourRange& range :
+         ranges.ranges) // one answer a range, as the converter gives
+        d.rangeCycles.push_back(range.active);
     d.file = file;
     d.read = true;
     d.summary = summary;
@@ -95,7 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          convert::describingChunks(host::physicalPixels(shape), s.metadata))
         checkPngText(c);
     const std::string name(reinterpret_cast<const char*>(data), size < 16 ? size : 16);
-    describe(s, name, false);
-    describe(s, name, true);
+    // The frame headers and colour ranges the converter describes and the viewer cycles.
+    const host::AnimChunks anim = host::readAnimChunks(data, size, s);
+    for (const std::uint8_t operation : anim.operations())
+        checkShown(host::operationName(operation));
+    const host::ColourRanges ranges = host::readColourRanges(data, size, s);
+    for (const host::ColourRange& range : ranges.ranges)
+        checkShown(host::describeRange(range, range.active));
+    describe(s, anim, ranges, name, false);
+    describe(s, anim, ranges, name, true);
     return 0;
 }
